@@ -1,0 +1,17 @@
+// JSON forms of the core's records, keys in their fixed order.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "nuvra/core/diagnostic.hpp"
+
+namespace nuvra {
+
+nlohmann::ordered_json to_json(const Diagnostic& diagnostic);
+nlohmann::ordered_json to_json(const DiagnosticList& diagnostics);
+
+// Compact text; bytes that are not UTF-8 are replaced rather than refused.
+std::string dump_json(const nlohmann::ordered_json& value);
+
+}  // namespace nuvra
