@@ -20,6 +20,18 @@ nlohmann::ordered_json to_json(const DiagnosticList& diagnostics) {
   return list;
 }
 
+nlohmann::ordered_json to_json(const RunResult& r) {
+  nlohmann::ordered_json j;
+  j["success"] = r.success;
+  j["stdout"] = r.output;
+  j["diagnostics"] = to_json(r.diagnostics);
+  j["graphics_svg"] = r.graphics_svg ? nlohmann::ordered_json(*r.graphics_svg) : nullptr;
+  j["execution_time_ms"] = r.execution_time_ms;
+  j["instructions"] = r.instructions;
+  j["cancelled"] = r.cancelled;
+  return j;
+}
+
 std::string dump_json(const nlohmann::ordered_json& value) {
   return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

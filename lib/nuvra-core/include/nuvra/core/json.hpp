@@ -5,11 +5,13 @@
 #include <string>
 
 #include "nuvra/core/diagnostic.hpp"
+#include "nuvra/core/vm.hpp"
 
 namespace nuvra {
 
 nlohmann::ordered_json to_json(const Diagnostic& diagnostic);
 nlohmann::ordered_json to_json(const DiagnosticList& diagnostics);
+nlohmann::ordered_json to_json(const RunResult& result);
 
 // Compact text; bytes that are not UTF-8 are replaced rather than refused.
 std::string dump_json(const nlohmann::ordered_json& value);

@@ -1,0 +1,165 @@
+// The values a running program computes with: Number, Text, Bool and shared immutable Arrays.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "nuvra/core/diagnostic.hpp"
+#include "nuvra/core/lexer.hpp"
+
+namespace nuvra {
+
+// The reference count at the head of every shared body.
+struct SharedBody {
+  std::size_t references = 1;
+};
+struct TextData;
+struct ArrayData;
+
+// A value is 16 bytes: a kind and either a payload or a reference to a shared immutable body.
+// Bodies are reference-counted without atomics: a run's values never leave its thread.
+class Value {
+ public:
+  // Empty marks an unset variable slot inside the machine; programs never see it.
+  enum class Kind : std::uint8_t { Empty, Number, Text, Bool, Array };
+
+  Value() noexcept : kind_(Kind::Empty), number_(0) {}
+  static Value number(double n) noexcept { return Value(Kind::Number, n); }
+  static Value boolean(bool b) noexcept;
+  static Value text(std::string bytes);
+  static Value array(ArrayData* body) noexcept;  // takes over the caller's reference
+
+  Value(const Value& other) noexcept : kind_(other.kind_), raw_(other.raw_) { retain(); }
+  Value(Value&& other) noexcept : kind_(other.kind_), raw_(other.raw_) {
+    other.kind_ = Kind::Empty;
+  }
+  Value& operator=(const Value& other) noexcept {
+    Value copy(other);
+    swap(copy);
+    return *this;
+  }
+  Value& operator=(Value&& other) noexcept {
+    Value moved(std::move(other));
+    swap(moved);
+    return *this;
+  }
+  ~Value() { release(); }
+
+  void swap(Value& other) noexcept {
+    std::swap(kind_, other.kind_);
+    std::swap(raw_, other.raw_);
+  }
+
+  Kind kind() const noexcept { return kind_; }
+  bool is_number() const noexcept { return kind_ == Kind::Number; }
+  bool is_text() const noexcept { return kind_ == Kind::Text; }
+  bool is_bool() const noexcept { return kind_ == Kind::Bool; }
+  bool is_array() const noexcept { return kind_ == Kind::Array; }
+  bool is_empty() const noexcept { return kind_ == Kind::Empty; }
+
+  double as_number() const noexcept { return number_; }
+  bool as_bool() const noexcept { return flag_; }
+  const std::string& as_text() const noexcept;
+  const ArrayData& as_array() const noexcept { return *array_; }
+
+ private:
+  Value(Kind kind, double n) noexcept : kind_(kind), number_(n) {}
+  bool is_shared() const noexcept { return kind_ == Kind::Text || kind_ == Kind::Array; }
+  void retain() const noexcept {
+    if (is_shared()) ++shared_->references;
+  }
+  void release() noexcept {
+    if (is_shared() && --shared_->references == 0) destroy();
+  }
+  void destroy() noexcept;  // frees the body of the last reference
+
+  Kind kind_;
+  union {
+    double number_;
+    bool flag_;
+    SharedBody* shared_;
+    TextData* text_;
+    ArrayData* array_;
+    std::uint64_t raw_;
+  };
+};
+
+struct TextData : SharedBody {
+  std::string bytes;
+};
+
+struct ArrayData : SharedBody {
+  std::vector<Value> elements;
+  std::uint64_t depth = 1;   // 1 + the deepest nested array
+  std::uint64_t bytes = 40;  // 40 + for each element 24 + its value_size
+};
+
+inline Value Value::boolean(bool b) noexcept {
+  Value v;
+  v.kind_ = Kind::Bool;
+  v.raw_ = 0;
+  v.flag_ = b;
+  return v;
+}
+
+inline Value Value::text(std::string bytes) {
+  Value v;
+  v.kind_ = Kind::Text;
+  v.text_ = new TextData;
+  v.text_->bytes = std::move(bytes);
+  return v;
+}
+
+inline Value Value::array(ArrayData* body) noexcept {
+  Value v;
+  v.kind_ = Kind::Array;
+  v.array_ = body;
+  return v;
+}
+
+inline const std::string& Value::as_text() const noexcept { return text_->bytes; }
+
+
+// Limits on values; each is an ordinary error when exceeded.
+struct ValueLimits {
+  static constexpr std::size_t max_array_elements = 10'000;
+  static constexpr std::uint64_t max_array_depth = 32;
+  static constexpr std::uint64_t max_array_bytes = 4'194'304;
+  static constexpr std::size_t max_text_bytes = 262'144;       // concatenation and `tekst`
+  static constexpr std::size_t max_display_bytes = 262'144;    // display text of a non-Text
+};
+
+// The memory measure of the run budgets: 8 for Number and Bool, the UTF-8 length of a Text, the
+// cached `bytes` of an Array.
+inline std::uint64_t value_size(const Value& v) noexcept {
+  switch (v.kind()) {
+    case Value::Kind::Text: return v.as_text().size();
+    case Value::Kind::Array: return v.as_array().bytes;
+    case Value::Kind::Empty: return 0;
+    default: return 8;
+  }
+}
+
+// Operations fail with the Problem (and its arguments, none here) of their diagnostic; the
+// machine adds the position of the instruction.
+template <typename T>
+using ValueResult = std::expected<T, Problem>;
+
+ValueResult<Value> make_array(std::vector<Value> elements);
+ValueResult<Value> binary_operation(TokenKind op, const Value& left, const Value& right);
+bool values_equal(const Value& a, const Value& b);
+bool is_truthy(const Value& v);
+// The element position, when `index` is valid for an array of `length` elements.
+ValueResult<std::size_t> check_index(const Value& index, std::size_t length);
+ValueResult<Value> index_get(const Value& target, const Value& index);
+ValueResult<Value> indexed_update(const Value& target, const Value* indices, std::size_t count,
+                                  const Value& replacement);
+// The text `ýaz` prints and `tekst` gives.
+ValueResult<std::string> display_text(const Value& v);
+
+}  // namespace nuvra

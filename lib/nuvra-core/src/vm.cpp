@@ -1,0 +1,327 @@
+#include "nuvra/core/vm.hpp"
+
+#include <cmath>
+#include <exception>
+#include <unordered_map>
+
+#include "machine.hpp"
+
+namespace nuvra {
+namespace {
+
+// Cheap instructions read the clock once in this many; see Machine::read_clock_soon.
+constexpr std::uint32_t kClockStride = 256;
+
+std::uint64_t whole_milliseconds(std::chrono::steady_clock::duration d) {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
+bool is_variable_op(Op op) { return op == Op::LoadVar || op == Op::StoreVar || op == Op::StoreIndexed; }
+bool is_store_op(Op op) { return op == Op::StoreVar || op == Op::StoreIndexed; }
+
+}  // namespace
+
+Machine::Machine(const CompiledProgram& program, const RunLimits& limits,
+                 const std::atomic<bool>& cancel, InputProvider& input)
+    : limits_(limits), cancel_(cancel), input_(input), turtle_(limits.max_segments) {
+  link(program);
+  stack_.reserve(256);
+}
+
+// Gives every variable instruction its slots. A function's frame holds its parameters and every
+// other name its body assigns; a name the body only reads is a global.
+void Machine::link(const CompiledProgram& program) {
+  code_.reserve(program.code.size());
+  for (const Instruction& i : program.code) {
+    code_.push_back(Step{i.op, i.binary_op, -1, i.name, i.number, i.operand, i.position()});
+  }
+  texts_.reserve(program.texts.size());
+  for (const std::string& text : program.texts) texts_.push_back(Value::text(text));
+  names_ = program.names;
+  globals_.resize(names_.size());
+
+  std::unordered_map<std::string_view, std::uint32_t> name_index;
+  for (std::uint32_t n = 0; n < names_.size(); ++n) name_index.emplace(names_[n], n);
+
+  std::unordered_map<std::uint32_t, std::int32_t> slots;
+  for (std::size_t f = 0; f < program.functions.size(); ++f) {
+    const FunctionInfo& info = program.functions[f];
+    const std::uint64_t begin = std::min<std::uint64_t>(info.entry, code_.size());
+    const std::uint64_t end = f + 1 < program.functions.size()
+                                  ? std::min<std::uint64_t>(program.functions[f + 1].entry, code_.size())
+                                  : code_.size();
+    slots.clear();
+    std::int32_t next = 0;
+    for (const std::string& param : info.params) {
+      const auto found = name_index.find(param);
+      if (found != name_index.end()) slots.emplace(found->second, next);
+      ++next;
+    }
+    for (std::uint64_t pc = begin; pc < end; ++pc) {
+      if (is_store_op(code_[pc].op) && slots.try_emplace(code_[pc].index, next).second) ++next;
+    }
+    for (std::uint64_t pc = begin; pc < end; ++pc) {
+      if (!is_variable_op(code_[pc].op)) continue;
+      const auto found = slots.find(code_[pc].index);
+      if (found != slots.end()) code_[pc].local = found->second;
+    }
+    functions_.push_back(FunctionLayout{info.entry, info.params.size(), static_cast<std::size_t>(next)});
+  }
+}
+
+RunResult Machine::run() {
+  start_ = Clock::now();
+  RunResult result;
+  const Step* current = nullptr;
+  try {
+    try {
+      while (pc_ < code_.size()) {
+        const Step& step = code_[pc_];
+        current = &step;
+        if (cancel_.load(std::memory_order_relaxed)) throw RunError{Problem::Cancelled};
+        if (--clock_countdown_ == 0 && timed_out()) throw RunError{Problem::Timeout};
+        if (executed_ >= limits_.max_instructions) throw RunError{Problem::InstructionLimit};
+        ++pc_;
+        ++executed_;
+        execute(step);
+        if (variable_bytes_ + stack_bytes_ > MachineLimits::max_memory_bytes) {
+          throw RunError{Problem::MemoryLimit};
+        }
+      }
+    } catch (const std::exception&) {
+      // Nothing a program does should get here; report it as the machine's own fault.
+      throw RunError{Problem::InternalError};
+    }
+  } catch (const RunError& error) {
+    const Position at = current ? current->at : Position{};
+    result.diagnostics = {make_diagnostic(error.problem, at, {error.argument})};
+    result.success = false;
+    result.cancelled = error.problem == Problem::Cancelled;
+  }
+  result.output = std::move(output_);
+  result.graphics_svg = turtle_.svg();
+  result.instructions = executed_;
+  result.execution_time_ms = whole_milliseconds(Clock::now() - start_);
+  return result;
+}
+
+bool Machine::timed_out() {
+  clock_countdown_ = kClockStride;
+  const Clock::duration since_start = Clock::now() - start_;
+  const Clock::duration elapsed = since_start > input_wait_ ? since_start - input_wait_ : Clock::duration{0};
+  return elapsed >= limits_.timeout;
+}
+
+const Value& Machine::load(const Step& step) const {
+  if (step.local >= 0 && !frames_.empty()) {
+    const Value& local = locals_[frames_.back().locals_base + static_cast<std::size_t>(step.local)];
+    if (!local.is_empty()) return local;
+  }
+  const Value& global = globals_[step.index];
+  if (global.is_empty()) throw RunError{Problem::UndefinedVariable, names_[step.index]};
+  return global;
+}
+
+// Assignment inside a function always goes to a local; at top level to a global.
+void Machine::store(const Step& step, Value value) {
+  Value& slot = step.local >= 0 && !frames_.empty()
+                    ? locals_[frames_.back().locals_base + static_cast<std::size_t>(step.local)]
+                    : globals_[step.index];
+  const std::uint64_t bytes = variable_bytes_ - value_size(slot) + value_size(value);
+  const std::uint64_t count = variable_count_ + (slot.is_empty() ? 1 : 0);
+  if (bytes > MachineLimits::max_memory_bytes || count > MachineLimits::max_variables) {
+    throw RunError{Problem::MemoryLimit};
+  }
+  slot = std::move(value);
+  variable_bytes_ = bytes;
+  variable_count_ = count;
+}
+
+void Machine::execute(const Step& step) {
+  switch (step.op) {
+    case Op::PushNumber:
+      push(Value::number(step.number));
+      break;
+    case Op::PushText:
+      push(texts_[step.index]);
+      break;
+    case Op::LoadVar:
+      push(load(step));
+      break;
+    case Op::StoreVar:
+      store(step, pop());
+      break;
+    case Op::StoreIndexed: {
+      Value replacement = pop();
+      const std::size_t count = step.operand;
+      if (stack_.size() < count) throw RunError{Problem::InternalError};
+      std::vector<Value> indices(std::make_move_iterator(stack_.end() - static_cast<std::ptrdiff_t>(count)),
+                                 std::make_move_iterator(stack_.end()));
+      for (std::size_t i = 0; i < count; ++i) pop();
+      auto updated = indexed_update(load(step), indices.data(), count, replacement);
+      if (!updated) throw RunError{updated.error()};
+      store(step, std::move(*updated));
+      read_clock_soon();
+      break;
+    }
+    case Op::NegateNumber: {
+      const Value v = pop();
+      if (!v.is_number()) throw RunError{Problem::ExpectedNumber};
+      push(Value::number(-v.as_number()));
+      break;
+    }
+    case Op::BinaryOp: {
+      const Value right = pop();
+      const Value left = pop();
+      if (!left.is_number() || !right.is_number()) read_clock_soon();
+      auto result = binary_operation(step.binary_op, left, right);
+      if (!result) throw RunError{result.error()};
+      push(std::move(*result));
+      break;
+    }
+    case Op::PrintValue: {
+      const Value v = pop();
+      read_clock_soon();
+      std::string formatted;
+      if (!v.is_text()) {
+        auto text = display_text(v);
+        if (!text) throw RunError{text.error()};
+        formatted = std::move(*text);
+      }
+      const std::string& line = v.is_text() ? v.as_text() : formatted;
+      if (output_.size() + line.size() >= limits_.max_output_bytes) throw RunError{Problem::OutputLimit};
+      output_ += line;
+      output_ += '\n';
+      break;
+    }
+    case Op::JumpIfFalse:
+      if (!is_truthy(pop())) pc_ = step.operand;
+      break;
+    case Op::Jump:
+      pc_ = step.operand;
+      break;
+    case Op::RepeatStart: {
+      const Value v = pop();
+      if (!v.is_number()) throw RunError{Problem::ExpectedNumber};
+      const double count = v.as_number();
+      if (count < 0 || count > MachineLimits::max_repeat_count || count != std::trunc(count)) {
+        throw RunError{Problem::InvalidRepeatCount};
+      }
+      if (count == 0) {
+        pc_ = step.operand;
+      } else {
+        loops_.push_back(static_cast<std::uint64_t>(count));
+      }
+      break;
+    }
+    case Op::RepeatEnd: {
+      const std::size_t floor = frames_.empty() ? 0 : frames_.back().loop_base;
+      if (loops_.size() <= floor) throw RunError{Problem::InternalError};
+      if (loops_.back() == 1) {
+        loops_.pop_back();
+      } else {
+        --loops_.back();
+        pc_ = step.operand;
+      }
+      break;
+    }
+    case Op::Turtle: {
+      const Value argument = pop();
+      const auto drawn = turtle_.command(static_cast<TurtleCommand>(step.operand), argument);
+      if (!drawn) throw RunError{drawn.error()};
+      break;
+    }
+    case Op::CallBuiltin:
+      if (step.operand > static_cast<std::uint64_t>(BuiltinFunction::Ayyr)) {
+        throw RunError{Problem::InternalError};
+      }
+      call_builtin(static_cast<BuiltinFunction>(step.operand));
+      break;
+    case Op::MakeArray: {
+      const std::size_t count = step.operand;
+      if (stack_.size() < count) throw RunError{Problem::InternalError};
+      std::vector<Value> elements(std::make_move_iterator(stack_.end() - static_cast<std::ptrdiff_t>(count)),
+                                  std::make_move_iterator(stack_.end()));
+      for (std::size_t i = 0; i < count; ++i) pop();
+      auto array = make_array(std::move(elements));
+      if (!array) throw RunError{array.error()};
+      push(std::move(*array));
+      read_clock_soon();
+      break;
+    }
+    case Op::IndexGet: {
+      const Value index = pop();
+      const Value target = pop();
+      auto element = index_get(target, index);
+      if (!element) throw RunError{element.error()};
+      push(std::move(*element));
+      break;
+    }
+    case Op::CallFunction: {
+      if (step.operand >= functions_.size()) throw RunError{Problem::InternalError};
+      const FunctionLayout& function = functions_[step.operand];
+      if (frames_.size() >= MachineLimits::max_call_depth) throw RunError{Problem::CallDepthLimit};
+      const std::size_t k = function.params;
+      if (stack_.size() < k) throw RunError{Problem::InternalError};
+      const std::size_t first = stack_.size() - k;
+      std::uint64_t bytes = 0;
+      for (std::size_t i = first; i < stack_.size(); ++i) bytes += value_size(stack_[i]);
+      if (variable_count_ + k > MachineLimits::max_variables ||
+          variable_bytes_ + bytes > MachineLimits::max_memory_bytes) {
+        throw RunError{Problem::MemoryLimit};
+      }
+      const std::size_t base = locals_.size();
+      locals_.resize(base + function.slots);
+      for (std::size_t i = 0; i < k; ++i) locals_[base + i] = std::move(stack_[first + i]);
+      stack_.resize(first);
+      stack_bytes_ -= bytes;
+      variable_count_ += k;
+      variable_bytes_ += bytes;
+      frames_.push_back(CallFrame{step.operand, base, pc_, first, loops_.size()});
+      pc_ = function.entry;
+      break;
+    }
+    case Op::ReturnValue: {
+      if (frames_.empty()) throw RunError{Problem::InternalError};
+      Value result = pop();
+      const CallFrame frame = frames_.back();
+      frames_.pop_back();
+      for (std::size_t i = frame.locals_base; i < locals_.size(); ++i) {
+        if (locals_[i].is_empty()) continue;
+        --variable_count_;
+        variable_bytes_ -= value_size(locals_[i]);
+      }
+      locals_.resize(frame.locals_base);
+      drop_stack_to(frame.stack_base);
+      if (loops_.size() > frame.loop_base) loops_.resize(frame.loop_base);
+      pc_ = frame.return_pc;
+      push(std::move(result));
+      break;
+    }
+    case Op::Pop:
+      pop();
+      break;
+  }
+}
+
+RunResult run(const CompiledProgram& program, const RunLimits& limits,
+              const std::atomic<bool>& cancel, InputProvider& input) {
+  return Machine(program, limits, cancel, input).run();
+}
+
+RunResult run_source(std::string_view source, const RunLimits& limits,
+                     const std::atomic<bool>& cancel, InputProvider& input) {
+  const auto start = std::chrono::steady_clock::now();
+  RunResult result;
+  auto compiled = compile(source);
+  if (compiled) {
+    result = run(*compiled, limits, cancel, input);
+  } else {
+    result.success = false;
+    result.diagnostics = std::move(compiled.error());
+  }
+  result.execution_time_ms = whole_milliseconds(std::chrono::steady_clock::now() - start);
+  return result;
+}
+
+}  // namespace nuvra
