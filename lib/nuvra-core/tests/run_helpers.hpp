@@ -1,0 +1,45 @@
+// Running programs in tests: default budgets and scripted input.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "nuvra/core/vm.hpp"
+
+namespace nuvra::testing {
+
+inline RunLimits test_limits() {
+  return RunLimits{.max_instructions = 5'000'000,
+                   .max_output_bytes = 262'144,
+                   .max_segments = 10'000,
+                   .timeout = std::chrono::seconds(5)};
+}
+
+// Answers questions from a list, recording what it was asked; runs `before_answer` first.
+class ScriptedInput final : public InputProvider {
+ public:
+  std::deque<std::expected<std::string, InputError>> answers;
+  std::vector<InputRequest> asked;
+  std::function<void()> before_answer;
+
+  std::expected<std::string, InputError> request_input(const InputRequest& request,
+                                                       const std::atomic<bool>&) override {
+    asked.push_back(request);
+    if (before_answer) before_answer();
+    if (answers.empty()) return std::unexpected(InputError::EndOfInput);
+    auto answer = std::move(answers.front());
+    answers.pop_front();
+    return answer;
+  }
+};
+
+inline RunResult run_program(std::string_view source, RunLimits limits = test_limits()) {
+  std::atomic<bool> cancel{false};
+  NoInput input;
+  return run_source(source, limits, cancel, input);
+}
+
+}  // namespace nuvra::testing

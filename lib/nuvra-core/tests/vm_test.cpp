@@ -1,0 +1,185 @@
+#include "nuvra/core/vm.hpp"
+
+#include <gtest/gtest.h>
+
+#include "expect_diagnostic.hpp"
+#include "run_helpers.hpp"
+
+namespace nuvra {
+namespace {
+
+using testing::repeat;
+using testing::run_program;
+using testing::ScriptedInput;
+using testing::test_limits;
+
+struct RunCase {
+  std::string name;
+  std::string source;
+  std::string output;
+  std::string code = {};  // empty: the run succeeds
+  std::string english = {};
+  std::uint64_t line = 0;
+  std::uint64_t column = 0;
+};
+
+void expect_run(const RunCase& c, RunLimits limits = test_limits()) {
+  SCOPED_TRACE(c.name);
+  const RunResult r = run_program(c.source, limits);
+  EXPECT_EQ(r.output, c.output);
+  EXPECT_EQ(r.success, c.code.empty());
+  EXPECT_EQ(r.success, r.diagnostics.empty());
+  if (c.code.empty()) {
+    EXPECT_TRUE(r.diagnostics.empty()) << r.diagnostics[0].original_message;
+    return;
+  }
+  ASSERT_EQ(r.diagnostics.size(), 1u);
+  EXPECT_EQ(r.diagnostics[0].code, c.code);
+  EXPECT_EQ(r.diagnostics[0].original_message, c.english);
+  EXPECT_EQ(r.diagnostics[0].line, c.line);
+  EXPECT_EQ(r.diagnostics[0].column, c.column);
+}
+
+TEST(Machine, ControlFlowAndScopes) {
+  const RunCase cases[] = {
+      {"repeat zero skips", "gaýtala 0\n ýaz 1\ngutardy\nýaz 2", "2\n"},
+      {"repeat runs n times", "gaýtala 3\n ýaz 1\ngutardy", "1\n1\n1\n"},
+      {"if else", "eger 1 < 2\n ýaz \"a\"\nbolmasa\n ýaz \"b\"\ngutardy\neger []\n ýaz 1\ngutardy",
+       "a\n"},
+      {"call above definition", "ýaz f(3)\nfunksiýa f(n)\n gaýtar n * 2\ngutardy", "6\n"},
+      {"bare return gives 0", "funksiýa f()\n gaýtar\ngutardy\nýaz f()", "0\n"},
+      {"falls off the end gives 0", "funksiýa f()\n ýaz 5\ngutardy\nýaz f()", "5\n0\n"},
+      {"assignment in a function makes a local",
+       "goý x = 1\nfunksiýa f()\n goý x = 2\n ýaz x\ngutardy\nf()\nýaz x", "2\n1\n"},
+      {"functions read globals", "goý g = 7\nfunksiýa f()\n gaýtar g\ngutardy\nýaz f()", "7\n"},
+      {"a local shadows once assigned",
+       "goý x = 1\nfunksiýa f()\n gaýtala 2\n  ýaz x\n  goý x = 5\n gutardy\ngutardy\nf()",
+       "1\n5\n"},
+      {"return leaves loops", "funksiýa f()\n gaýtala 5\n  gaýtar 9\n gutardy\ngutardy\n"
+       "gaýtala 2\n ýaz f()\ngutardy", "9\n9\n"},
+      {"indexed assignment in a function is local",
+       "goý a = [1, 2]\nfunksiýa f()\n goý a[0] = 9\n ýaz a\ngutardy\nf()\nýaz a",
+       "[9, 2]\n[1, 2]\n"},
+      {"arrays are never changed in place", "goý a = [[1], 2]\ngoý b = a\ngoý a[0][0] = 5\nýaz a\nýaz b",
+       "[[5], 2]\n[[1], 2]\n"},
+      {"undefined variable", "ýaz 1\nýaz y + 1", "1\n", "E200", "Undefined variable: y", 2, 5},
+      {"undefined in indexed assignment", "goý q[0] = 1", "", "E200", "Undefined variable: q", 1, 1},
+      {"negate a text", "ýaz -\"a\"", "", "E201", "Expected a number", 1, 5},
+      {"negative zero", "ýaz -0", "-0\n"},
+      {"repeat with a fraction", "gaýtala 2.5\ngutardy", "", "E205", "Invalid repeat count (0..1e12)", 1, 1},
+      {"repeat with -1", "gaýtala -1\ngutardy", "", "E205", "Invalid repeat count (0..1e12)", 1, 1},
+      {"repeat above 1e12", "gaýtala 1000000000001\ngutardy", "", "E205",
+       "Invalid repeat count (0..1e12)", 1, 1},
+      {"repeat with a text", "gaýtala \"3\"\ngutardy", "", "E201", "Expected a number", 1, 1},
+      {"endless recursion", "funksiýa f()\n gaýtar f()\ngutardy\nf()", "", "E307",
+       "Call depth limit exceeded (64)", 2, 9},
+      {"output stays on failure", "ýaz 1\nýaz 1 / 0", "1\n", "E202", "Division by zero", 2, 7},
+  };
+  for (const RunCase& c : cases) expect_run(c);
+}
+
+TEST(Machine, SixtyFourCallsAreFine) {
+  // Depth 64 from the top: f(64) nests 64 frames.
+  expect_run({"64 frames", "funksiýa f(n)\n eger n > 1\n  gaýtar f(n - 1)\n gutardy\n gaýtar n\n"
+              "gutardy\nýaz f(64)", "1\n"});
+  expect_run({"65 frames", "funksiýa f(n)\n eger n > 1\n  gaýtar f(n - 1)\n gutardy\n gaýtar n\n"
+              "gutardy\nýaz f(65)", "", "E307", "Call depth limit exceeded (64)", 3, 10});
+}
+
+TEST(Machine, InstructionBudgetIsExact) {
+  RunLimits limits = test_limits();
+  limits.max_instructions = 1000;
+  const RunResult r = run_program("gaýtala 1000000000000\n goý a = 1\ngutardy", limits);
+  ASSERT_EQ(r.diagnostics.size(), 1u);
+  EXPECT_EQ(r.diagnostics[0].code, "E305");
+  EXPECT_EQ(r.instructions, 1000u);
+  // A program of exactly the budget finishes.
+  limits.max_instructions = 3;
+  EXPECT_TRUE(run_program("ýaz 1", limits).success);  // PushNumber, PrintValue, end Jump
+  limits.max_instructions = 2;
+  EXPECT_EQ(run_program("ýaz 1", limits).diagnostics[0].code, "E305");
+}
+
+TEST(Machine, TimeoutAndCancel) {
+  RunLimits limits = test_limits();
+  limits.timeout = std::chrono::milliseconds(50);
+  limits.max_instructions = UINT64_MAX;
+  const RunResult slow = run_program("gaýtala 1000000000000\n goý a = 1\ngutardy", limits);
+  ASSERT_EQ(slow.diagnostics.size(), 1u);
+  EXPECT_EQ(slow.diagnostics[0].code, "E301");
+  EXPECT_FALSE(slow.cancelled);
+
+  std::atomic<bool> cancel{true};
+  NoInput input;
+  const RunResult stopped = run_source("\n\n  ýaz 1", test_limits(), cancel, input);
+  ASSERT_EQ(stopped.diagnostics.size(), 1u);
+  EXPECT_EQ(stopped.diagnostics[0].code, "E300");
+  EXPECT_EQ(stopped.diagnostics[0].line, 3u);
+  EXPECT_EQ(stopped.diagnostics[0].column, 3u);
+  EXPECT_EQ(stopped.instructions, 0u);
+  EXPECT_TRUE(stopped.cancelled);
+}
+
+TEST(Machine, OutputBudget) {
+  RunLimits limits = test_limits();
+  limits.max_output_bytes = 10;
+  // 8 characters and a line feed leave one byte: an empty line fits, then nothing does.
+  expect_run({"fills exactly", "ýaz \"12345678\"\nýaz \"\"", "12345678\n\n"}, limits);
+  expect_run({"full output", "ýaz \"12345678\"\nýaz \"\"\nýaz \"\"", "12345678\n\n", "E302",
+              "Output byte limit reached", 3, 1}, limits);
+  expect_run({"line printed whole or not at all", "ýaz \"12345678\"\nýaz \"x\"", "12345678\n", "E302",
+              "Output byte limit reached", 2, 1}, limits);
+}
+
+TEST(Machine, MemoryBudget) {
+  std::string variables;
+  for (int i = 0; i < 1024; ++i) variables += "goý v" + std::to_string(i) + " = 0\n";
+  expect_run({"1024 variables", variables, ""});
+  expect_run({"1025th variable", variables + "goý w = 0", "", "E306",
+              "Variable or operand memory limit reached", 1025, 1});
+  // A text that doubles until a 256 KiB sum is refused.
+  expect_run({"doubling text", "goý t = \"ab\"\ngaýtala 30\n goý t = t + t\ngutardy", "", "E303",
+              "String size limit reached", 3, 12});
+  // Variables and operands together: holding an array twice over 4 MiB.
+  const std::string big = "goý a = []\ngaýtala 10000\n goý a = goş(a, \"" + repeat("x", 180) +
+                          "\")\ngutardy\n";
+  expect_run({"operands count too", big + "goý b = a\ngoý c = a", "", "E306",
+              "Variable or operand memory limit reached", 6, 9});
+  // Parameters count as variables.
+  std::string fewer;
+  for (int i = 0; i < 1023; ++i) fewer += "goý v" + std::to_string(i) + " = 0\n";
+  expect_run({"parameters", fewer + "funksiýa f(x, y)\ngutardy\nf(1, 2)", "", "E306",
+              "Variable or operand memory limit reached", 1026, 1});
+}
+
+TEST(Machine, BrokenProgramsEndWithInternalError) {
+  const auto run_code = [](std::vector<Instruction> code) {
+    CompiledProgram p;
+    p.code = std::move(code);
+    std::atomic<bool> cancel{false};
+    NoInput input;
+    return run(p, test_limits(), cancel, input);
+  };
+  const auto ins = [](Op op, std::uint64_t operand = 0) {
+    Instruction i;
+    i.op = op;
+    i.operand = operand;
+    return i;
+  };
+  const std::vector<std::vector<Instruction>> broken = {
+      {ins(Op::Pop)},
+      {ins(Op::RepeatEnd)},
+      {ins(Op::ReturnValue)},
+      {ins(Op::MakeArray, 3)},
+      {ins(Op::CallFunction, 7)},
+      {ins(Op::PushNumber), ins(Op::StoreIndexed, 2)},
+  };
+  for (const auto& code : broken) {
+    const RunResult r = run_code(code);
+    ASSERT_EQ(r.diagnostics.size(), 1u);
+    EXPECT_EQ(r.diagnostics[0].code, "E900");
+  }
+}
+
+}  // namespace
+}  // namespace nuvra
