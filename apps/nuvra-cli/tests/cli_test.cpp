@@ -1,0 +1,195 @@
+// Runs the real `nuvra` binary on real files.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("nuvra-cli-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string file(const std::string& name, const std::string& bytes) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+  static std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  // Starts nuvra with `args`; standard input comes from a pipe that `feed` writes to.
+  pid_t start(const std::vector<std::string>& args, int& stdin_write) {
+    int pipe_fds[2];
+    EXPECT_EQ(pipe(pipe_fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(pipe_fds[0], 0);
+      close(pipe_fds[1]);
+      const int out = open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+      dup2(err, 2);
+      std::vector<char*> argv{const_cast<char*>(NUVRA_CLI)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(NUVRA_CLI, argv.data());
+      _exit(127);
+    }
+    close(pipe_fds[0]);
+    stdin_write = pipe_fds[1];
+    return pid;
+  }
+
+  Outcome finish(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir_ / "stdout"),
+            slurp(dir_ / "stderr")};
+  }
+
+  Outcome nuvra(const std::vector<std::string>& args, const std::string& input = "") {
+    int in = -1;
+    const pid_t pid = start(args, in);
+    EXPECT_EQ(write(in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(in);
+    return finish(pid);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(Cli, CheckAnswersWithTheDiagnosticsArray) {
+  const Outcome ok = nuvra({"check", file("ok.zh", "ýaz 1\n")});
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(ok.out, "[]\n");
+
+  // A byte-order mark and CR LF stay as they are: the error is at column 2 of line 2.
+  const Outcome bad = nuvra({"check", file("bad.zh", "\xEF\xBB\xBFýaz 1\r\n$")});
+  EXPECT_EQ(bad.status, 1);
+  const auto list = nlohmann::json::parse(bad.out);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["code"], "E006");
+  EXPECT_EQ(list[0]["line"], 2);
+  EXPECT_EQ(list[0]["column"], 1);
+
+  const Outcome bom = nuvra({"check", file("bom.zh", "\xEF\xBB\xBF$")});
+  EXPECT_EQ(nlohmann::json::parse(bom.out)[0]["column"], 2);
+
+  // Over 1 MiB is the core's E001, not a refusal.
+  const Outcome big = nuvra({"check", file("big.zh", std::string(1'048'577, '#'))});
+  EXPECT_EQ(big.status, 1);
+  EXPECT_EQ(nlohmann::json::parse(big.out)[0]["code"], "E001");
+}
+
+TEST_F(Cli, RefusesWhatItCannotRead) {
+  const Outcome not_utf8 = nuvra({"check", file("latin.zh", "ýaz \"\xFD\"")});
+  EXPECT_EQ(not_utf8.status, 2);
+  EXPECT_EQ(not_utf8.out, "");
+  EXPECT_EQ(not_utf8.err, "Faýl UTF-8 bolmaly.\n");
+
+  const Outcome missing = nuvra({"check", (dir_ / "missing.zh").string()});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("missing.zh"), std::string::npos);
+  EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1);
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"check"}, {"check", "a", "b"}, {"lint", "a"}, {"run"},
+        {"run", "--max-instructions", "x", "a.zh"}, {"run", "--bogus", "a.zh"}}) {
+    const Outcome usage = nuvra(args);
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_TRUE(usage.err.starts_with("Usage: nuvra"));
+  }
+}
+
+TEST_F(Cli, RunJsonReadsAnswersLineByLine) {
+  const std::string program = file("ask.zh",
+                                   "goý a = giriz(\"Adyň? \")\n"
+                                   "goý b = giriz()\n"
+                                   "ýaz a + \"|\" + b\n"
+                                   "ýaz giriz()\n");
+  const Outcome done = nuvra({"run", "--json", program}, "Aman\r\nJeren\nsoňky");
+  EXPECT_EQ(done.status, 0);
+  const auto result = nlohmann::ordered_json::parse(done.out);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : result.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"success", "stdout", "diagnostics", "graphics_svg",
+                                            "execution_time_ms", "instructions", "cancelled"}));
+  EXPECT_EQ(result["stdout"], "Aman|Jeren\nsoňky\n");
+  EXPECT_TRUE(result["graphics_svg"].is_null());
+
+  const Outcome short_input = nuvra({"run", "--json", program}, "Aman\n");
+  EXPECT_EQ(short_input.status, 1);
+  const auto failed = nlohmann::json::parse(short_input.out);
+  EXPECT_EQ(failed["diagnostics"][0]["code"], "E211");
+  EXPECT_EQ(failed["diagnostics"][0]["line"], 2);
+}
+
+TEST_F(Cli, RunBudgetsAndDrawing) {
+  const std::string svg = (dir_ / "out.svg").string();
+  const Outcome drawn = nuvra({"run", "--json", "--svg", svg, file("d.zh", "öňe 100\n")});
+  EXPECT_EQ(drawn.status, 0);
+  EXPECT_EQ(slurp(svg), nlohmann::json::parse(drawn.out)["graphics_svg"]);
+
+  const Outcome limited =
+      nuvra({"run", "--json", "--max-instructions", "10", file("loop.zh", "gaýtala 100\ngutardy\n")});
+  const auto result = nlohmann::json::parse(limited.out);
+  EXPECT_EQ(result["diagnostics"][0]["code"], "E305");
+  EXPECT_EQ(result["instructions"], 10);
+}
+
+TEST_F(Cli, TerminalShowsOutputBeforeTheQuestionAndTheDiagnostic) {
+  const std::string program = file("t.zh", "ýaz \"Salam\"\ngoý a = giriz(\"Adyň? \")\nýaz a / 2\n");
+  const Outcome o = nuvra({"run", program}, "Aman\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "Salam\nAdyň? ");
+  EXPECT_EQ(o.err, program + ":3:7: E204: Bu bahalary bile hasaplap bolmaýar.\n"
+                             "  Maslahat: Sanlary sanlar bilen, tekstleri tekstler bilen ulanyň.\n"
+                             "  (Incompatible operand types)\n");
+}
+
+TEST_F(Cli, InterruptStopsAWaitingRun) {
+  int in = -1;
+  const pid_t pid = start({"run", "--json", file("wait.zh", "ýaz 1\nýaz giriz()\n")}, in);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(pid, SIGINT);
+  const Outcome o = finish(pid);
+  close(in);
+  EXPECT_EQ(o.status, 1);
+  const auto result = nlohmann::json::parse(o.out);
+  EXPECT_EQ(result["diagnostics"][0]["code"], "E300");
+  EXPECT_EQ(result["cancelled"], true);
+  EXPECT_EQ(result["stdout"], "1\n");
+}
+
+}  // namespace
