@@ -34,6 +34,8 @@ std::size_t builtin_arity(BuiltinFunction function) {
 class CodeGenerator {
  public:
   CompiledProgram run(const Program& program) {
+    // Most expression nodes become one instruction; statements add about one more each.
+    out_.code.reserve(program.expressions.size() + program.expressions.size() / 2 + 16);
     declare_functions(program.statements);
     block(program.statements, /*in_function=*/false, /*top_level=*/true);
     emit(Op::Jump, Position{}).operand = kEndOfProgram;
@@ -69,9 +71,10 @@ class CodeGenerator {
     return i;
   }
 
-  std::uint32_t name_index(const std::string& name) {
+  // Keys view the names in the syntax tree, which outlives the generator.
+  std::uint32_t name_index(std::string_view name) {
     const auto [it, added] = name_indexes_.try_emplace(name, out_.names.size());
-    if (added) out_.names.push_back(name);
+    if (added) out_.names.emplace_back(name);
     return it->second;
   }
 
@@ -207,8 +210,8 @@ class CodeGenerator {
   }
 
   CompiledProgram out_;
-  std::unordered_map<std::string, std::size_t> function_numbers_;
-  std::unordered_map<std::string, std::uint32_t> name_indexes_;
+  std::unordered_map<std::string_view, std::size_t> function_numbers_;
+  std::unordered_map<std::string_view, std::uint32_t> name_indexes_;
 };
 
 }  // namespace

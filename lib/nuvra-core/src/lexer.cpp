@@ -24,7 +24,8 @@ bool continues_word(char32_t c) {
 class Lexer {
  public:
   explicit Lexer(std::string_view source) : source_(source) {
-    tokens_.reserve(source.size() / 6 + 1);
+    // A token takes at least one byte; typical code has one every two or three.
+    tokens_.reserve(source.size() / 2 + 16);
   }
 
   std::expected<std::vector<Token>, DiagnosticList> run() {

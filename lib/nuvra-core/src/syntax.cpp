@@ -26,6 +26,8 @@ std::string_view builtin_name(BuiltinFunction function) {
 }
 
 bool is_reserved_word(std::string_view word) {
+  // Every reserved word is 3 to 10 bytes long; most names are turned away here.
+  if (word.size() < 3 || word.size() > 10) return false;
   for (const std::string_view reserved : kReservedWords) {
     if (reserved == word) return true;
   }
