@@ -63,7 +63,7 @@ void Machine::call_builtin(BuiltinFunction function) {
       appended.reserve(elements.size() + 1);
       appended = elements;
       appended.push_back(std::move(item));
-      auto result = make_array(std::move(appended));
+      auto result = nuvra::make_array(std::move(appended));
       if (!result) throw RunError{result.error()};
       push(std::move(*result));
       break;
@@ -80,7 +80,7 @@ void Machine::call_builtin(BuiltinFunction function) {
       remaining.reserve(elements.size() - 1);
       remaining.insert(remaining.end(), elements.begin(), elements.begin() + static_cast<std::ptrdiff_t>(*position));
       remaining.insert(remaining.end(), elements.begin() + static_cast<std::ptrdiff_t>(*position) + 1, elements.end());
-      auto result = make_array(std::move(remaining));
+      auto result = nuvra::make_array(std::move(remaining));
       if (!result) throw RunError{result.error()};
       push(std::move(*result));
       break;

@@ -21,15 +21,18 @@ struct RunError {
   std::string argument = {};  // E200's variable name
 };
 
-// An instruction as the machine runs it: variable names resolved to slots.
+// An instruction as the machine runs it, 32 bytes: variable names resolved to slots.
 struct Step {
   Op op;
   TokenKind binary_op;
   std::int32_t local;   // variable instructions in a function body: the frame slot, or -1
   std::uint32_t index;  // variables: the global slot; PushText: the constant
-  double number;
-  std::uint64_t operand;
-  Position at;
+  std::uint32_t line;   // sources are at most 1 MiB, so positions fit
+  std::uint32_t column;
+  union {
+    double number;           // PushNumber
+    std::uint64_t operand;   // everything else
+  };
 };
 
 struct FunctionLayout {
@@ -56,32 +59,43 @@ class Machine {
   using Clock = std::chrono::steady_clock;
 
   void link(const CompiledProgram& program);
-  void execute(const Step& step);
-  void call_builtin(BuiltinFunction function);
-  Value giriz(const Value& prompt);
-
+  void execute_loop();
   bool timed_out();
-  void check_memory(const Step& step);
   // Work that grows with the data (long texts, big arrays) makes the next budget check read the
   // clock, so a timeout is noticed promptly even when each instruction is slow.
   void read_clock_soon() { clock_countdown_ = 1; }
 
+  // The instructions off the hot path.
+  void store_indexed(const Step& step);
+  void binary(const Step& step);
+  void print();
+  void repeat_start(const Step& step);
+  void make_array(const Step& step);
+  void index_get();
+  void call_function(const Step& step);
+  void return_value();
+  void call_builtin(BuiltinFunction function);
+  Value giriz(const Value& prompt);
+
+  // The value stack. Its memory measure is 8 per value plus, for Texts and Arrays, the
+  // difference between their size and 8, kept as one running sum.
   void push(Value v) {
-    stack_bytes_ += value_size(v);
+    if (v.is_shared()) stack_extra_ += static_cast<std::int64_t>(value_size(v)) - 8;
     stack_.push_back(std::move(v));
   }
   Value pop() {
     if (stack_.empty()) throw RunError{Problem::InternalError};
     Value v = std::move(stack_.back());
     stack_.pop_back();
-    stack_bytes_ -= value_size(v);
+    if (v.is_shared()) stack_extra_ -= static_cast<std::int64_t>(value_size(v)) - 8;
     return v;
   }
-  void drop_stack_to(std::size_t height) {
-    while (stack_.size() > height) pop();
+  std::uint64_t stack_bytes() const {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(8 * stack_.size()) + stack_extra_);
   }
 
   const Value& load(const Step& step) const;
+  Value& slot_for_store(const Step& step);
   void store(const Step& step, Value value);
 
   std::vector<Step> code_;
@@ -94,7 +108,7 @@ class Machine {
   InputProvider& input_;
 
   std::vector<Value> stack_;
-  std::uint64_t stack_bytes_ = 0;
+  std::int64_t stack_extra_ = 0;
   std::vector<std::uint64_t> loops_;
   std::string output_;
   std::vector<Value> globals_;
@@ -108,6 +122,7 @@ class Machine {
   std::uint32_t clock_countdown_ = 1;
   std::uint64_t pc_ = 0;
   std::uint64_t executed_ = 0;
+  const Step* current_ = nullptr;  // the instruction being checked or run
   Turtle turtle_;
 };
 

@@ -25,7 +25,7 @@ Machine::Machine(const CompiledProgram& program, const RunLimits& limits,
                  const std::atomic<bool>& cancel, InputProvider& input)
     : limits_(limits), cancel_(cancel), input_(input), turtle_(limits.max_segments) {
   link(program);
-  stack_.reserve(256);
+  stack_.reserve(1024);
 }
 
 // Gives every variable instruction its slots. A function's frame holds its parameters and every
@@ -33,7 +33,19 @@ Machine::Machine(const CompiledProgram& program, const RunLimits& limits,
 void Machine::link(const CompiledProgram& program) {
   code_.reserve(program.code.size());
   for (const Instruction& i : program.code) {
-    code_.push_back(Step{i.op, i.binary_op, -1, i.name, i.number, i.operand, i.position()});
+    Step step{};
+    step.op = i.op;
+    step.binary_op = i.binary_op;
+    step.local = -1;
+    step.index = i.name;
+    step.line = static_cast<std::uint32_t>(i.line);
+    step.column = static_cast<std::uint32_t>(i.column);
+    if (i.op == Op::PushNumber) {
+      step.number = i.number;
+    } else {
+      step.operand = i.operand;
+    }
+    code_.push_back(step);
   }
   texts_.reserve(program.texts.size());
   for (const std::string& text : program.texts) texts_.push_back(Value::text(text));
@@ -72,28 +84,15 @@ void Machine::link(const CompiledProgram& program) {
 RunResult Machine::run() {
   start_ = Clock::now();
   RunResult result;
-  const Step* current = nullptr;
   try {
     try {
-      while (pc_ < code_.size()) {
-        const Step& step = code_[pc_];
-        current = &step;
-        if (cancel_.load(std::memory_order_relaxed)) throw RunError{Problem::Cancelled};
-        if (--clock_countdown_ == 0 && timed_out()) throw RunError{Problem::Timeout};
-        if (executed_ >= limits_.max_instructions) throw RunError{Problem::InstructionLimit};
-        ++pc_;
-        ++executed_;
-        execute(step);
-        if (variable_bytes_ + stack_bytes_ > MachineLimits::max_memory_bytes) {
-          throw RunError{Problem::MemoryLimit};
-        }
-      }
+      execute_loop();
     } catch (const std::exception&) {
       // Nothing a program does should get here; report it as the machine's own fault.
       throw RunError{Problem::InternalError};
     }
   } catch (const RunError& error) {
-    const Position at = current ? current->at : Position{};
+    const Position at = current_ ? Position{current_->line, current_->column} : Position{};
     result.diagnostics = {make_diagnostic(error.problem, at, {error.argument})};
     result.success = false;
     result.cancelled = error.problem == Problem::Cancelled;
@@ -108,7 +107,8 @@ RunResult Machine::run() {
 bool Machine::timed_out() {
   clock_countdown_ = kClockStride;
   const Clock::duration since_start = Clock::now() - start_;
-  const Clock::duration elapsed = since_start > input_wait_ ? since_start - input_wait_ : Clock::duration{0};
+  const Clock::duration elapsed =
+      since_start > input_wait_ ? since_start - input_wait_ : Clock::duration{0};
   return elapsed >= limits_.timeout;
 }
 
@@ -123,10 +123,19 @@ const Value& Machine::load(const Step& step) const {
 }
 
 // Assignment inside a function always goes to a local; at top level to a global.
+Value& Machine::slot_for_store(const Step& step) {
+  if (step.local >= 0 && !frames_.empty()) {
+    return locals_[frames_.back().locals_base + static_cast<std::size_t>(step.local)];
+  }
+  return globals_[step.index];
+}
+
 void Machine::store(const Step& step, Value value) {
-  Value& slot = step.local >= 0 && !frames_.empty()
-                    ? locals_[frames_.back().locals_base + static_cast<std::size_t>(step.local)]
-                    : globals_[step.index];
+  Value& slot = slot_for_store(step);
+  if (slot.is_number() && value.is_number()) {  // the common case: sizes and count unchanged
+    slot = std::move(value);
+    return;
+  }
   const std::uint64_t bytes = variable_bytes_ - value_size(slot) + value_size(value);
   const std::uint64_t count = variable_count_ + (slot.is_empty() ? 1 : 0);
   if (bytes > MachineLimits::max_memory_bytes || count > MachineLimits::max_variables) {
@@ -137,171 +146,242 @@ void Machine::store(const Step& step, Value value) {
   variable_count_ = count;
 }
 
-void Machine::execute(const Step& step) {
-  switch (step.op) {
-    case Op::PushNumber:
-      push(Value::number(step.number));
-      break;
-    case Op::PushText:
-      push(texts_[step.index]);
-      break;
-    case Op::LoadVar:
-      push(load(step));
-      break;
-    case Op::StoreVar:
-      store(step, pop());
-      break;
-    case Op::StoreIndexed: {
-      Value replacement = pop();
-      const std::size_t count = step.operand;
-      if (stack_.size() < count) throw RunError{Problem::InternalError};
-      std::vector<Value> indices(std::make_move_iterator(stack_.end() - static_cast<std::ptrdiff_t>(count)),
-                                 std::make_move_iterator(stack_.end()));
-      for (std::size_t i = 0; i < count; ++i) pop();
-      auto updated = indexed_update(load(step), indices.data(), count, replacement);
-      if (!updated) throw RunError{updated.error()};
-      store(step, std::move(*updated));
-      read_clock_soon();
-      break;
-    }
-    case Op::NegateNumber: {
-      const Value v = pop();
-      if (!v.is_number()) throw RunError{Problem::ExpectedNumber};
-      push(Value::number(-v.as_number()));
-      break;
-    }
-    case Op::BinaryOp: {
-      const Value right = pop();
-      const Value left = pop();
-      if (!left.is_number() || !right.is_number()) read_clock_soon();
-      auto result = binary_operation(step.binary_op, left, right);
-      if (!result) throw RunError{result.error()};
-      push(std::move(*result));
-      break;
-    }
-    case Op::PrintValue: {
-      const Value v = pop();
-      read_clock_soon();
-      std::string formatted;
-      if (!v.is_text()) {
-        auto text = display_text(v);
-        if (!text) throw RunError{text.error()};
-        formatted = std::move(*text);
+// The budget checks come before every instruction: cancel flag, time, instruction count; the
+// memory check after each one that completes.
+void Machine::execute_loop() {
+  const Step* const code = code_.data();
+  const std::uint64_t size = code_.size();
+  const std::uint64_t max_instructions = limits_.max_instructions;
+  while (pc_ < size) {
+    const Step& step = code[pc_];
+    current_ = &step;
+    if (cancel_.load(std::memory_order_relaxed)) throw RunError{Problem::Cancelled};
+    if (--clock_countdown_ == 0 && timed_out()) throw RunError{Problem::Timeout};
+    if (executed_ >= max_instructions) throw RunError{Problem::InstructionLimit};
+    ++pc_;
+    ++executed_;
+    switch (step.op) {
+      case Op::PushNumber:
+        stack_.push_back(Value::number(step.number));
+        break;
+      case Op::PushText:
+        push(texts_[step.index]);
+        break;
+      case Op::LoadVar:
+        push(load(step));
+        break;
+      case Op::StoreVar:
+        store(step, pop());
+        break;
+      case Op::StoreIndexed:
+        store_indexed(step);
+        break;
+      case Op::NegateNumber: {
+        if (stack_.empty() || !stack_.back().is_number()) {
+          if (stack_.empty()) throw RunError{Problem::InternalError};
+          throw RunError{Problem::ExpectedNumber};
+        }
+        stack_.back() = Value::number(-stack_.back().as_number());
+        break;
       }
-      const std::string& line = v.is_text() ? v.as_text() : formatted;
-      if (output_.size() + line.size() >= limits_.max_output_bytes) throw RunError{Problem::OutputLimit};
-      output_ += line;
-      output_ += '\n';
-      break;
-    }
-    case Op::JumpIfFalse:
-      if (!is_truthy(pop())) pc_ = step.operand;
-      break;
-    case Op::Jump:
-      pc_ = step.operand;
-      break;
-    case Op::RepeatStart: {
-      const Value v = pop();
-      if (!v.is_number()) throw RunError{Problem::ExpectedNumber};
-      const double count = v.as_number();
-      if (count < 0 || count > MachineLimits::max_repeat_count || count != std::trunc(count)) {
-        throw RunError{Problem::InvalidRepeatCount};
-      }
-      if (count == 0) {
+      case Op::BinaryOp:
+        binary(step);
+        break;
+      case Op::PrintValue:
+        print();
+        break;
+      case Op::JumpIfFalse:
+        if (!is_truthy(pop())) pc_ = step.operand;
+        break;
+      case Op::Jump:
         pc_ = step.operand;
-      } else {
-        loops_.push_back(static_cast<std::uint64_t>(count));
+        break;
+      case Op::RepeatStart:
+        repeat_start(step);
+        break;
+      case Op::RepeatEnd: {
+        const std::size_t floor = frames_.empty() ? 0 : frames_.back().loop_base;
+        if (loops_.size() <= floor) throw RunError{Problem::InternalError};
+        if (loops_.back() == 1) {
+          loops_.pop_back();
+        } else {
+          --loops_.back();
+          pc_ = step.operand;
+        }
+        break;
       }
-      break;
-    }
-    case Op::RepeatEnd: {
-      const std::size_t floor = frames_.empty() ? 0 : frames_.back().loop_base;
-      if (loops_.size() <= floor) throw RunError{Problem::InternalError};
-      if (loops_.back() == 1) {
-        loops_.pop_back();
-      } else {
-        --loops_.back();
-        pc_ = step.operand;
+      case Op::Turtle: {
+        const Value argument = pop();
+        const auto drawn = turtle_.command(static_cast<TurtleCommand>(step.operand), argument);
+        if (!drawn) throw RunError{drawn.error()};
+        break;
       }
-      break;
+      case Op::CallBuiltin:
+        if (step.operand > static_cast<std::uint64_t>(BuiltinFunction::Ayyr)) {
+          throw RunError{Problem::InternalError};
+        }
+        call_builtin(static_cast<BuiltinFunction>(step.operand));
+        break;
+      case Op::MakeArray:
+        make_array(step);
+        break;
+      case Op::IndexGet:
+        index_get();
+        break;
+      case Op::CallFunction:
+        call_function(step);
+        break;
+      case Op::ReturnValue:
+        return_value();
+        break;
+      case Op::Pop:
+        pop();
+        break;
     }
-    case Op::Turtle: {
-      const Value argument = pop();
-      const auto drawn = turtle_.command(static_cast<TurtleCommand>(step.operand), argument);
-      if (!drawn) throw RunError{drawn.error()};
-      break;
+    if (variable_bytes_ + stack_bytes() > MachineLimits::max_memory_bytes) {
+      throw RunError{Problem::MemoryLimit};
     }
-    case Op::CallBuiltin:
-      if (step.operand > static_cast<std::uint64_t>(BuiltinFunction::Ayyr)) {
-        throw RunError{Problem::InternalError};
-      }
-      call_builtin(static_cast<BuiltinFunction>(step.operand));
-      break;
-    case Op::MakeArray: {
-      const std::size_t count = step.operand;
-      if (stack_.size() < count) throw RunError{Problem::InternalError};
-      std::vector<Value> elements(std::make_move_iterator(stack_.end() - static_cast<std::ptrdiff_t>(count)),
-                                  std::make_move_iterator(stack_.end()));
-      for (std::size_t i = 0; i < count; ++i) pop();
-      auto array = make_array(std::move(elements));
-      if (!array) throw RunError{array.error()};
-      push(std::move(*array));
-      read_clock_soon();
-      break;
-    }
-    case Op::IndexGet: {
-      const Value index = pop();
-      const Value target = pop();
-      auto element = index_get(target, index);
-      if (!element) throw RunError{element.error()};
-      push(std::move(*element));
-      break;
-    }
-    case Op::CallFunction: {
-      if (step.operand >= functions_.size()) throw RunError{Problem::InternalError};
-      const FunctionLayout& function = functions_[step.operand];
-      if (frames_.size() >= MachineLimits::max_call_depth) throw RunError{Problem::CallDepthLimit};
-      const std::size_t k = function.params;
-      if (stack_.size() < k) throw RunError{Problem::InternalError};
-      const std::size_t first = stack_.size() - k;
-      std::uint64_t bytes = 0;
-      for (std::size_t i = first; i < stack_.size(); ++i) bytes += value_size(stack_[i]);
-      if (variable_count_ + k > MachineLimits::max_variables ||
-          variable_bytes_ + bytes > MachineLimits::max_memory_bytes) {
-        throw RunError{Problem::MemoryLimit};
-      }
-      const std::size_t base = locals_.size();
-      locals_.resize(base + function.slots);
-      for (std::size_t i = 0; i < k; ++i) locals_[base + i] = std::move(stack_[first + i]);
-      stack_.resize(first);
-      stack_bytes_ -= bytes;
-      variable_count_ += k;
-      variable_bytes_ += bytes;
-      frames_.push_back(CallFrame{step.operand, base, pc_, first, loops_.size()});
-      pc_ = function.entry;
-      break;
-    }
-    case Op::ReturnValue: {
-      if (frames_.empty()) throw RunError{Problem::InternalError};
-      Value result = pop();
-      const CallFrame frame = frames_.back();
-      frames_.pop_back();
-      for (std::size_t i = frame.locals_base; i < locals_.size(); ++i) {
-        if (locals_[i].is_empty()) continue;
-        --variable_count_;
-        variable_bytes_ -= value_size(locals_[i]);
-      }
-      locals_.resize(frame.locals_base);
-      drop_stack_to(frame.stack_base);
-      if (loops_.size() > frame.loop_base) loops_.resize(frame.loop_base);
-      pc_ = frame.return_pc;
-      push(std::move(result));
-      break;
-    }
-    case Op::Pop:
-      pop();
-      break;
   }
+}
+
+void Machine::store_indexed(const Step& step) {
+  Value replacement = pop();
+  const std::size_t count = step.operand;
+  if (stack_.size() < count) throw RunError{Problem::InternalError};
+  std::vector<Value> indices(stack_.end() - static_cast<std::ptrdiff_t>(count), stack_.end());
+  for (std::size_t i = 0; i < count; ++i) pop();
+  auto updated = indexed_update(load(step), indices.data(), count, replacement);
+  if (!updated) throw RunError{updated.error()};
+  store(step, std::move(*updated));
+  read_clock_soon();
+}
+
+void Machine::binary(const Step& step) {
+  if (stack_.size() < 2) throw RunError{Problem::InternalError};
+  Value& left = stack_[stack_.size() - 2];
+  const Value& right = stack_.back();
+  if (left.is_number() && right.is_number()) {
+    const double a = left.as_number();
+    const double b = right.as_number();
+    double result = 0;
+    switch (step.binary_op) {
+      case TokenKind::Plus: result = a + b; break;
+      case TokenKind::Minus: result = a - b; break;
+      case TokenKind::Star: result = a * b; break;
+      case TokenKind::Less: left = Value::boolean(a < b); stack_.pop_back(); return;
+      case TokenKind::LessEqual: left = Value::boolean(a <= b); stack_.pop_back(); return;
+      case TokenKind::Greater: left = Value::boolean(a > b); stack_.pop_back(); return;
+      case TokenKind::GreaterEqual: left = Value::boolean(a >= b); stack_.pop_back(); return;
+      case TokenKind::EqualEqual: left = Value::boolean(a == b); stack_.pop_back(); return;
+      case TokenKind::NotEqual: left = Value::boolean(a != b); stack_.pop_back(); return;
+      default: goto general;  // division and remainder check their divisor first
+    }
+    if (!std::isfinite(result)) throw RunError{Problem::NonFiniteResult};
+    left = Value::number(result);
+    stack_.pop_back();
+    return;
+  }
+general:
+  const Value r = pop();
+  const Value l = pop();
+  if (!l.is_number() || !r.is_number()) read_clock_soon();
+  auto result = binary_operation(step.binary_op, l, r);
+  if (!result) throw RunError{result.error()};
+  push(std::move(*result));
+}
+
+void Machine::print() {
+  const Value v = pop();
+  read_clock_soon();
+  std::string formatted;
+  if (!v.is_text()) {
+    auto text = display_text(v);
+    if (!text) throw RunError{text.error()};
+    formatted = std::move(*text);
+  }
+  const std::string& line = v.is_text() ? v.as_text() : formatted;
+  if (output_.size() + line.size() >= limits_.max_output_bytes) {
+    throw RunError{Problem::OutputLimit};
+  }
+  output_ += line;
+  output_ += '\n';
+}
+
+void Machine::repeat_start(const Step& step) {
+  const Value v = pop();
+  if (!v.is_number()) throw RunError{Problem::ExpectedNumber};
+  const double count = v.as_number();
+  if (count < 0 || count > MachineLimits::max_repeat_count || count != std::trunc(count)) {
+    throw RunError{Problem::InvalidRepeatCount};
+  }
+  if (count == 0) {
+    pc_ = step.operand;
+  } else {
+    loops_.push_back(static_cast<std::uint64_t>(count));
+  }
+}
+
+void Machine::make_array(const Step& step) {
+  const std::size_t count = step.operand;
+  if (stack_.size() < count) throw RunError{Problem::InternalError};
+  std::vector<Value> elements(stack_.end() - static_cast<std::ptrdiff_t>(count), stack_.end());
+  for (std::size_t i = 0; i < count; ++i) pop();
+  auto array = nuvra::make_array(std::move(elements));
+  if (!array) throw RunError{array.error()};
+  push(std::move(*array));
+  read_clock_soon();
+}
+
+void Machine::index_get() {
+  const Value index = pop();
+  const Value target = pop();
+  auto element = nuvra::index_get(target, index);
+  if (!element) throw RunError{element.error()};
+  push(std::move(*element));
+}
+
+void Machine::call_function(const Step& step) {
+  if (step.operand >= functions_.size()) throw RunError{Problem::InternalError};
+  const FunctionLayout& function = functions_[step.operand];
+  if (frames_.size() >= MachineLimits::max_call_depth) throw RunError{Problem::CallDepthLimit};
+  const std::size_t k = function.params;
+  if (stack_.size() < k) throw RunError{Problem::InternalError};
+  const std::size_t first = stack_.size() - k;
+  std::uint64_t bytes = 0;
+  for (std::size_t i = first; i < stack_.size(); ++i) bytes += value_size(stack_[i]);
+  if (variable_count_ + k > MachineLimits::max_variables ||
+      variable_bytes_ + bytes > MachineLimits::max_memory_bytes) {
+    throw RunError{Problem::MemoryLimit};
+  }
+  const std::size_t base = locals_.size();
+  locals_.resize(base + function.slots);
+  for (std::size_t i = 0; i < k; ++i) {
+    Value& argument = stack_[first + i];
+    if (argument.is_shared()) stack_extra_ -= static_cast<std::int64_t>(value_size(argument)) - 8;
+    locals_[base + i] = std::move(argument);
+  }
+  stack_.resize(first);
+  variable_count_ += k;
+  variable_bytes_ += bytes;
+  frames_.push_back(CallFrame{step.operand, base, pc_, first, loops_.size()});
+  pc_ = function.entry;
+}
+
+void Machine::return_value() {
+  if (frames_.empty()) throw RunError{Problem::InternalError};
+  Value result = pop();
+  const CallFrame frame = frames_.back();
+  frames_.pop_back();
+  for (std::size_t i = frame.locals_base; i < locals_.size(); ++i) {
+    if (locals_[i].is_empty()) continue;
+    --variable_count_;
+    variable_bytes_ -= value_size(locals_[i]);
+  }
+  locals_.resize(frame.locals_base);
+  while (stack_.size() > frame.stack_base) pop();
+  if (loops_.size() > frame.loop_base) loops_.resize(frame.loop_base);
+  pc_ = frame.return_pc;
+  push(std::move(result));
 }
 
 RunResult run(const CompiledProgram& program, const RunLimits& limits,

@@ -61,6 +61,8 @@ class Value {
   bool is_bool() const noexcept { return kind_ == Kind::Bool; }
   bool is_array() const noexcept { return kind_ == Kind::Array; }
   bool is_empty() const noexcept { return kind_ == Kind::Empty; }
+  // Text and Array values refer to a shared body.
+  bool is_shared() const noexcept { return kind_ == Kind::Text || kind_ == Kind::Array; }
 
   double as_number() const noexcept { return number_; }
   bool as_bool() const noexcept { return flag_; }
@@ -69,7 +71,6 @@ class Value {
 
  private:
   Value(Kind kind, double n) noexcept : kind_(kind), number_(n) {}
-  bool is_shared() const noexcept { return kind_ == Kind::Text || kind_ == Kind::Array; }
   void retain() const noexcept {
     if (is_shared()) ++shared_->references;
   }
