@@ -12,6 +12,7 @@
 #include "nuvra/core/value.hpp"
 #include "nuvra/core/vm.hpp"
 #include "turtle.hpp"
+#include "value_stack.hpp"
 
 namespace nuvra {
 
@@ -77,21 +78,10 @@ class Machine {
   void call_builtin(BuiltinFunction function);
   Value giriz(const Value& prompt);
 
-  // The value stack. Its memory measure is 8 per value plus, for Texts and Arrays, the
-  // difference between their size and 8, kept as one running sum.
-  void push(Value v) {
-    if (v.is_shared()) stack_extra_ += static_cast<std::int64_t>(value_size(v)) - 8;
-    stack_.push_back(std::move(v));
-  }
+  void push(Value v) { stack_.push(std::move(v)); }
   Value pop() {
     if (stack_.empty()) throw RunError{Problem::InternalError};
-    Value v = std::move(stack_.back());
-    stack_.pop_back();
-    if (v.is_shared()) stack_extra_ -= static_cast<std::int64_t>(value_size(v)) - 8;
-    return v;
-  }
-  std::uint64_t stack_bytes() const {
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(8 * stack_.size()) + stack_extra_);
+    return stack_.pop();
   }
 
   const Value& load(const Step& step) const;
@@ -107,8 +97,7 @@ class Machine {
   const std::atomic<bool>& cancel_;
   InputProvider& input_;
 
-  std::vector<Value> stack_;
-  std::int64_t stack_extra_ = 0;
+  ValueStack stack_;
   std::vector<std::uint64_t> loops_;
   std::string output_;
   std::vector<Value> globals_;

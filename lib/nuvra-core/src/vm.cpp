@@ -25,7 +25,6 @@ Machine::Machine(const CompiledProgram& program, const RunLimits& limits,
                  const std::atomic<bool>& cancel, InputProvider& input)
     : limits_(limits), cancel_(cancel), input_(input), turtle_(limits.max_segments) {
   link(program);
-  stack_.reserve(1024);
 }
 
 // Gives every variable instruction its slots. A function's frame holds its parameters and every
@@ -162,7 +161,7 @@ void Machine::execute_loop() {
     ++executed_;
     switch (step.op) {
       case Op::PushNumber:
-        stack_.push_back(Value::number(step.number));
+        stack_.push(Value::number(step.number));
         break;
       case Op::PushText:
         push(texts_[step.index]);
@@ -238,7 +237,7 @@ void Machine::execute_loop() {
         pop();
         break;
     }
-    if (variable_bytes_ + stack_bytes() > MachineLimits::max_memory_bytes) {
+    if (variable_bytes_ + stack_.bytes() > MachineLimits::max_memory_bytes) {
       throw RunError{Problem::MemoryLimit};
     }
   }
@@ -248,8 +247,11 @@ void Machine::store_indexed(const Step& step) {
   Value replacement = pop();
   const std::size_t count = step.operand;
   if (stack_.size() < count) throw RunError{Problem::InternalError};
-  std::vector<Value> indices(stack_.end() - static_cast<std::ptrdiff_t>(count), stack_.end());
-  for (std::size_t i = 0; i < count; ++i) pop();
+  std::vector<Value> indices;
+  indices.reserve(count);
+  const std::size_t first = stack_.size() - count;
+  for (std::size_t i = first; i < first + count; ++i) indices.push_back(stack_.take(i));
+  stack_.truncate(first);
   auto updated = indexed_update(load(step), indices.data(), count, replacement);
   if (!updated) throw RunError{updated.error()};
   store(step, std::move(*updated));
@@ -268,17 +270,17 @@ void Machine::binary(const Step& step) {
       case TokenKind::Plus: result = a + b; break;
       case TokenKind::Minus: result = a - b; break;
       case TokenKind::Star: result = a * b; break;
-      case TokenKind::Less: left = Value::boolean(a < b); stack_.pop_back(); return;
-      case TokenKind::LessEqual: left = Value::boolean(a <= b); stack_.pop_back(); return;
-      case TokenKind::Greater: left = Value::boolean(a > b); stack_.pop_back(); return;
-      case TokenKind::GreaterEqual: left = Value::boolean(a >= b); stack_.pop_back(); return;
-      case TokenKind::EqualEqual: left = Value::boolean(a == b); stack_.pop_back(); return;
-      case TokenKind::NotEqual: left = Value::boolean(a != b); stack_.pop_back(); return;
+      case TokenKind::Less: left = Value::boolean(a < b); stack_.pop(); return;
+      case TokenKind::LessEqual: left = Value::boolean(a <= b); stack_.pop(); return;
+      case TokenKind::Greater: left = Value::boolean(a > b); stack_.pop(); return;
+      case TokenKind::GreaterEqual: left = Value::boolean(a >= b); stack_.pop(); return;
+      case TokenKind::EqualEqual: left = Value::boolean(a == b); stack_.pop(); return;
+      case TokenKind::NotEqual: left = Value::boolean(a != b); stack_.pop(); return;
       default: goto general;  // division and remainder check their divisor first
     }
     if (!std::isfinite(result)) throw RunError{Problem::NonFiniteResult};
     left = Value::number(result);
-    stack_.pop_back();
+    stack_.pop();
     return;
   }
 general:
@@ -324,8 +326,11 @@ void Machine::repeat_start(const Step& step) {
 void Machine::make_array(const Step& step) {
   const std::size_t count = step.operand;
   if (stack_.size() < count) throw RunError{Problem::InternalError};
-  std::vector<Value> elements(stack_.end() - static_cast<std::ptrdiff_t>(count), stack_.end());
-  for (std::size_t i = 0; i < count; ++i) pop();
+  std::vector<Value> elements;
+  elements.reserve(count);
+  const std::size_t first = stack_.size() - count;
+  for (std::size_t i = first; i < first + count; ++i) elements.push_back(stack_.take(i));
+  stack_.truncate(first);
   auto array = nuvra::make_array(std::move(elements));
   if (!array) throw RunError{array.error()};
   push(std::move(*array));
@@ -355,12 +360,8 @@ void Machine::call_function(const Step& step) {
   }
   const std::size_t base = locals_.size();
   locals_.resize(base + function.slots);
-  for (std::size_t i = 0; i < k; ++i) {
-    Value& argument = stack_[first + i];
-    if (argument.is_shared()) stack_extra_ -= static_cast<std::int64_t>(value_size(argument)) - 8;
-    locals_[base + i] = std::move(argument);
-  }
-  stack_.resize(first);
+  for (std::size_t i = 0; i < k; ++i) locals_[base + i] = stack_.take(first + i);
+  stack_.truncate(first);
   variable_count_ += k;
   variable_bytes_ += bytes;
   frames_.push_back(CallFrame{step.operand, base, pc_, first, loops_.size()});
@@ -378,7 +379,7 @@ void Machine::return_value() {
     variable_bytes_ -= value_size(locals_[i]);
   }
   locals_.resize(frame.locals_base);
-  while (stack_.size() > frame.stack_base) pop();
+  stack_.truncate(frame.stack_base);
   if (loops_.size() > frame.loop_base) loops_.resize(frame.loop_base);
   pc_ = frame.return_pc;
   push(std::move(result));
