@@ -192,4 +192,23 @@ TEST_F(Cli, InterruptStopsAWaitingRun) {
   EXPECT_EQ(result["stdout"], "1\n");
 }
 
+// Every way a program can run away ends with its own diagnostic under the IDE's budgets.
+TEST_F(Cli, HostileProgramsEndWithTheirCode) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"big-display.zh", "E302"},      {"deep-recursion.zh", "E307"},
+      {"doubling-array.zh", "E222"},   {"doubling-text.zh", "E303"},
+      {"empty-endless-loop.zh", "E305"}, {"endless-loop.zh", "E305"},
+      {"giant-drawing.zh", "E304"},    {"huge-array.zh", "E306"},
+      {"long-output.zh", "E302"},      {"many-variables.zh", "E306"},
+      {"nested-arrays.zh", "E306"},
+  };
+  for (const auto& [name, code] : cases) {
+    const Outcome o = nuvra({"run", "--json", std::string(NUVRA_HOSTILE_DIR) + "/" + name});
+    EXPECT_EQ(o.status, 1) << name;
+    const auto result = nlohmann::json::parse(o.out);
+    EXPECT_EQ(result["diagnostics"][0]["code"], code) << name;
+    EXPECT_LE(result["stdout"].get<std::string>().size(), 262'144u) << name;
+  }
+}
+
 }  // namespace
