@@ -47,7 +47,19 @@ class Matcher {
  public:
   Matcher(Span old_bytes, const std::vector<saidx_t>& suffixes)
       : old_(old_bytes.data()), old_size_(static_cast<std::int64_t>(old_bytes.size())),
-        suffixes_(suffixes) {}
+        suffixes_(suffixes), pair_start_(kPairs + 1, 0) {
+    // The sorted suffixes that start with the same two bytes form one run; counting the pairs
+    // gives where each run begins. The last byte alone sorts first among suffixes starting with it.
+    std::vector<std::int64_t> count(kPairs + 1, 0);
+    for (std::int64_t i = 0; i + 1 < old_size_; ++i) ++count[pair_of(old_ + i) + 1];
+    std::int64_t total = 0;
+    for (std::size_t p = 0; p < kPairs; ++p) {
+      if (old_size_ > 0 && p == static_cast<std::size_t>(old_[old_size_ - 1]) << 8) ++total;
+      pair_start_[p] = total;
+      total += count[p + 1];
+    }
+    pair_start_[kPairs] = total;
+  }
 
   // The longest match of `needle` in the old file: its length and old position.
   //
@@ -64,6 +76,14 @@ class Matcher {
     };
     std::int64_t low = 0;
     std::int64_t high = old_size_ - 1;
+    // Start within the run of suffixes that share the needle's first two bytes, if any do.
+    if (needle_size >= 2) {
+      const std::size_t pair = pair_of(needle);
+      if (pair_start_[pair] < pair_start_[pair + 1]) {
+        low = pair_start_[pair];
+        high = pair_start_[pair + 1] - 1;
+      }
+    }
     std::int64_t low_common = common(suffix(low), 0);
     std::int64_t high_common = common(suffix(high), 0);
     while (high - low >= 2) {
@@ -151,9 +171,13 @@ class Matcher {
   }
 
  private:
+  static constexpr std::size_t kPairs = 65536;
+  static std::size_t pair_of(const std::uint8_t* p) { return std::size_t{p[0]} << 8 | p[1]; }
+
   const std::uint8_t* old_;
   std::int64_t old_size_;
   const std::vector<saidx_t>& suffixes_;
+  std::vector<std::int64_t> pair_start_;  // where the run of each two-byte prefix begins
 };
 
 Bytes serialize(Span old_bytes, Span new_bytes, const std::vector<Entry>& entries, unsigned threads) {
@@ -177,9 +201,10 @@ Bytes serialize(Span old_bytes, Span new_bytes, const std::vector<Entry>& entrie
     control.insert(control.end(), numbers, numbers + 24);
   }
 
-  // The difference and extra blocks are compressed side by side when there is a spare core.
+  // The difference and extra blocks are compressed side by side when there is a spare core and
+  // enough data to be worth a second compressor's memory.
   Bytes control_z, difference_z, extra_z;
-  if (threads > 1) {
+  if (threads > 1 && extra.size() > kMinBytesPerThread) {
     std::thread extra_thread([&] { extra_z = bzip2_compress(extra, kBzip2Level); });
     difference_z = bzip2_compress(difference, kBzip2Level);
     control_z = bzip2_compress(control, kBzip2Level);
