@@ -86,4 +86,4 @@ BENCHMARK(BM_Drawing10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHMARK_MAIN();  // the benchmarks of every file of this program

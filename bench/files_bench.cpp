@@ -1,0 +1,65 @@
+// Speed of the file work a child waits for: listing a big folder, opening and saving 1 MiB.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "nuvra/files/documents.hpp"
+#include "nuvra/files/workspace.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path fresh_folder(const char* name) {
+  const fs::path folder = fs::temp_directory_path() / (std::string(name) + "-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+// 2,500 source files spread over 9 levels, with some other files beside them.
+void BM_ListFolder(benchmark::State& state) {
+  const fs::path root = fresh_folder("nuvra-bench-list");
+  for (int i = 0; i < 2'500; ++i) {
+    fs::path folder = root;
+    for (int level = 0; level < i % 9; ++level) folder /= "d" + std::to_string((i + level) % 4);
+    fs::create_directories(folder);
+    std::ofstream(folder / ("f" + std::to_string(i) + ".zh")) << "ýaz 1\n";
+    if (i % 10 == 0) std::ofstream(folder / ("n" + std::to_string(i) + ".txt")) << "x";
+  }
+  std::size_t listed = 0;
+  for (auto _ : state) listed = nuvra::files::list_folder(root).value().size();
+  state.counters["files"] = static_cast<double>(listed);
+  fs::remove_all(root);
+}
+BENCHMARK(BM_ListFolder)->Unit(benchmark::kMillisecond);
+
+void BM_OpenOneMiB(benchmark::State& state) {
+  const fs::path root = fresh_folder("nuvra-bench-open");
+  std::ofstream(root / "big.zh") << std::string(1'048'576, 'x');
+  for (auto _ : state) {
+    nuvra::files::DocumentStore store;
+    benchmark::DoNotOptimize(nuvra::files::open_document(store, root / "big.zh").value());
+  }
+  fs::remove_all(root);
+}
+BENCHMARK(BM_OpenOneMiB)->Unit(benchmark::kMillisecond);
+
+// The whole safe save: two change checks, temporary file, flush, rename, folder flush.
+void BM_SaveOneMiB(benchmark::State& state) {
+  const fs::path root = fresh_folder("nuvra-bench-save");
+  std::ofstream(root / "big.zh") << std::string(1'048'576, 'x');
+  nuvra::files::DocumentStore store;
+  const std::string id = nuvra::files::open_document(store, root / "big.zh")->id;
+  const std::string contents[2] = {std::string(1'048'576, 'y'), std::string(1'048'576, 'x')};
+  std::size_t round = 0;
+  for (auto _ : state) {
+    if (!nuvra::files::save_document(store, id, contents[round++ % 2])) state.SkipWithError("save failed");
+  }
+  fs::remove_all(root);
+}
+BENCHMARK(BM_SaveOneMiB)->Unit(benchmark::kMillisecond);
+
+}  // namespace

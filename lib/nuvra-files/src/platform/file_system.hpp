@@ -1,0 +1,58 @@
+// The few operating-system calls the document store needs beyond std::filesystem: canonical
+// paths, exclusive creation, flushing to the disk and replacing a file in one step. This is the
+// POSIX implementation; another system puts its own beside it.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <utility>
+
+namespace nuvra::files::platform {
+
+using Error = std::string;  // the system's description of a failure
+
+// The last error of the calling thread, as the system describes it.
+Error last_error();
+
+// Absolute, with links and "." and ".." resolved; the file must exist.
+std::expected<std::filesystem::path, Error> canonical(const std::filesystem::path& path);
+
+// An open file that closes itself.
+class File {
+ public:
+  File() = default;
+  explicit File(int fd) : fd_(fd) {}
+  File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  File& operator=(File&& other) noexcept;
+  ~File();
+
+  // The size the file's metadata gives.
+  std::expected<std::uint64_t, Error> size() const;
+  // Reads until `out` is full or the file ends; gives the number of bytes read.
+  std::expected<std::size_t, Error> read(std::span<char> out);
+  // Writes everything, then flushes it to the disk.
+  std::expected<void, Error> write_all_and_flush(std::span<const char> bytes);
+  std::expected<void, Error> close();
+
+ private:
+  int fd_ = -1;
+};
+
+std::expected<File, Error> open_for_reading(const std::filesystem::path& path);
+
+// True when the path's metadata can be read (it names something, following links).
+bool metadata_readable(const std::filesystem::path& path);
+
+// Creates a new file for writing; fails if anything of that name exists (links included).
+std::expected<File, Error> create_exclusive(const std::filesystem::path& path);
+
+// Renames over an existing target in one step, then flushes the folder so the new name survives
+// a power cut.
+std::expected<void, Error> replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+std::uint64_t process_id();
+
+}  // namespace nuvra::files::platform

@@ -1,0 +1,59 @@
+#include "nuvra/files/recent.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "platform/file_system.hpp"
+
+namespace nuvra::files {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> load_recent(const fs::path& data_dir) {
+  std::ifstream in(data_dir / kRecentFileName, std::ios::binary);
+  if (!in) return {};
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!parsed.is_array()) return {};
+  std::vector<std::string> recent;
+  for (const nlohmann::json& element : parsed) {
+    if (!element.is_string()) return {};  // one wrong element discards the file
+    recent.push_back(element.get<std::string>());
+  }
+  std::erase_if(recent, [](const std::string& path) { return !is_source_path(path); });
+  if (recent.size() > kMaxRecent) recent.resize(kMaxRecent);
+  return recent;
+}
+
+std::expected<void, Error> remember_recent(std::vector<std::string>& recent, const fs::path& data_dir,
+                                           const std::string& path) {
+  std::erase_if(recent, [&](const std::string& p) { return fs::path(p) == fs::path(path); });
+  recent.insert(recent.begin(), path);
+  if (recent.size() > kMaxRecent) recent.resize(kMaxRecent);
+
+  std::error_code error;
+  fs::create_directories(data_dir, error);
+  if (error) return std::unexpected(error.message());
+  // Compact, no line break at the end. Written through a temporary file so that a crash never
+  // leaves a torn list behind.
+  const std::string text =
+      nlohmann::json(recent).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const fs::path target = data_dir / kRecentFileName;
+  const fs::path temporary = data_dir / (".recent-" + std::to_string(platform::process_id()) + ".tmp");
+  fs::remove(temporary, error);
+  auto file = platform::create_exclusive(temporary);
+  if (!file) return std::unexpected(file.error());
+  auto written = file->write_all_and_flush(text);
+  if (written) written = file->close();
+  if (written) written = platform::replace(temporary, target);
+  if (!written) {
+    fs::remove(temporary, error);
+    return std::unexpected(written.error());
+  }
+  return {};
+}
+
+}  // namespace nuvra::files

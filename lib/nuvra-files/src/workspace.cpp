@@ -1,0 +1,83 @@
+#include "nuvra/files/workspace.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <system_error>
+
+#include "platform/file_system.hpp"
+
+namespace nuvra::files {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<std::string_view, 3> kSkippedFolders = {".git", "target", "node_modules"};
+
+class Walker {
+ public:
+  explicit Walker(const fs::path& root) : root_(root) {}
+
+  std::expected<void, Error> walk(const fs::path& folder, int depth) {
+    if (depth > WorkspaceLimits::max_depth || full()) return {};
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    if (error) return std::unexpected(error.message());
+    for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
+      if (error) return std::unexpected(error.message());
+      const fs::directory_entry& entry = *entries;
+      const fs::file_status status = entry.symlink_status(error);
+      if (error) return std::unexpected(error.message());
+      if (fs::is_symlink(status)) continue;
+      if (fs::is_directory(status)) {
+        const std::string name = entry.path().filename().string();
+        if (std::ranges::find(kSkippedFolders, name) == kSkippedFolders.end()) {
+          if (auto walked = walk(entry.path(), depth + 1); !walked) return walked;
+        }
+      } else if (is_source_path(entry.path())) {
+        files_.push_back({entry.path().filename().string(), entry.path().lexically_relative(root_).string()});
+      }
+      if (full()) return {};
+    }
+    if (error) return std::unexpected(error.message());
+    return {};
+  }
+
+  std::vector<WorkspaceFile> take() { return std::move(files_); }
+
+ private:
+  bool full() const { return files_.size() >= WorkspaceLimits::max_files; }
+
+  fs::path root_;
+  std::vector<WorkspaceFile> files_;
+};
+
+}  // namespace
+
+std::expected<std::vector<WorkspaceFile>, Error> list_folder(const fs::path& folder) {
+  const auto root = platform::canonical(folder);
+  if (!root) return std::unexpected(root.error());
+  Walker walker(*root);
+  if (auto walked = walker.walk(*root, 0); !walked) return std::unexpected(walked.error());
+  std::vector<WorkspaceFile> files = walker.take();
+  std::ranges::sort(files, {}, &WorkspaceFile::relative);
+  return files;
+}
+
+std::expected<fs::path, Error> resolve_workspace_file(const fs::path& folder, const std::string& relative) {
+  const auto root = platform::canonical(folder);
+  if (!root) return std::unexpected(root.error());
+  const auto file = platform::canonical(*root / relative);
+  if (!file) return std::unexpected(file.error());
+  // Inside means: the file's components begin with all of the folder's.
+  const auto [folder_end, file_at] = std::ranges::mismatch(*root, *file);
+  const bool inside = folder_end == root->end() && file_at != file->end();
+  if (!inside || !is_source_path(*file)) return std::unexpected(Error(texts::kOutsideFolder));
+  return *file;
+}
+
+Workspace make_workspace(const fs::path& folder, std::vector<WorkspaceFile> files) {
+  return Workspace{folder.filename().string(), folder.string(), std::move(files)};
+}
+
+}  // namespace nuvra::files

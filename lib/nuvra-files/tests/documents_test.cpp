@@ -1,0 +1,162 @@
+#include "nuvra/files/documents.hpp"
+
+#include <sys/stat.h>
+
+#include "nuvra/files/json.hpp"
+#include "temp_folder.hpp"
+
+namespace nuvra::files {
+namespace {
+
+using Documents = testing::TempFolder;
+namespace fs = std::filesystem;
+
+TEST(SourcePaths, ExtensionIsZhInAnyCase) {
+  const std::pair<std::string, bool> cases[] = {
+      {"a.zh", true},  {"a.ZH", true},  {"a.Zh", true},   {"dir.x/a.b.zh", true},
+      {"a.zhh", false}, {"a.z", false},  {".zh", false},   {"zh", false},
+      {"a.", false},   {"a.zh.", false}, {"a.zh/", false}, {"a.txt", false},
+  };
+  for (const auto& [path, source] : cases) EXPECT_EQ(is_source_path(path), source) << path;
+}
+
+TEST_F(Documents, OpenGivesIdsAndTheDiskText) {
+  DocumentStore store;
+  const fs::path a = write("a.zh", "ýaz 1\n");
+  write("b.zh", "ýaz 2\n");
+  const Document first = open_document(store, a).value();
+  EXPECT_EQ(first.id, "file-1");
+  EXPECT_EQ(first.path, a.string());
+  EXPECT_EQ(first.name, "a.zh");
+  EXPECT_EQ(first.content, "ýaz 1\n");
+  EXPECT_EQ(to_json(first).dump(), R"({"id":"file-1","path":")" + a.string() +
+                                       R"(","name":"a.zh","content":"ýaz 1\n"})");
+
+  // The same file again, through another spelling of its path: same id, current text.
+  write("a.zh", "ýaz 3\n");
+  const Document again = open_document(store, root_ / "." / "a.zh").value();
+  EXPECT_EQ(again.id, "file-1");
+  EXPECT_EQ(again.content, "ýaz 3\n");
+  EXPECT_EQ(open_document(store, root_ / "b.zh")->id, "file-2");
+  close_document(store, "file-2");
+  EXPECT_EQ(open_document(store, root_ / "b.zh")->id, "file-3");  // ids are never reused
+  EXPECT_EQ(store.opened_count, 3u);
+}
+
+TEST_F(Documents, OpenRefusals) {
+  DocumentStore store;
+  EXPECT_TRUE(open_document(store, write("exact.zh", std::string(1'048'576, '#'))).has_value());
+  EXPECT_EQ(open_document(store, write("big.zh", std::string(1'048'577, '#'))).error(),
+            "Faýl 1 MiB çäginden uly.");
+  EXPECT_EQ(open_document(store, write("a.txt", "x")).error(), "Diňe .zh faýllary açylýar.");
+  EXPECT_EQ(open_document(store, write("latin.zh", "\xFD")).error(), "Faýl UTF-8 bolmaly.");
+  EXPECT_EQ(open_document(store, root_ / "missing.zh").error(), "No such file or directory");
+  // A link is followed; the name and path are those of the file it points to.
+  fs::create_symlink(write("real.zh", "ýaz 1"), root_ / "link.zh");
+  EXPECT_EQ(open_document(store, root_ / "link.zh")->name, "real.zh");
+  // A byte-order mark stays the first character.
+  EXPECT_EQ(open_document(store, write("bom.zh", "\xEF\xBB\xBFýaz 1\r\n"))->content, "\xEF\xBB\xBFýaz 1\r\n");
+  EXPECT_EQ(store.entries.size(), 3u);  // refusals add nothing
+}
+
+TEST_F(Documents, SaveReplacesTheFileAndMovesTheBaseline) {
+  DocumentStore store;
+  const fs::path path = write("a.zh", "ýaz 1\n");
+  const std::string id = open_document(store, path)->id;
+  ASSERT_TRUE(save_document(store, id, "ýaz 2\r\n").has_value());
+  EXPECT_EQ(read(path), "ýaz 2\r\n");
+  ASSERT_TRUE(save_document(store, id, "ýaz 2\r\n").has_value());  // unchanged content saves again
+  ASSERT_TRUE(save_document(store, id, std::string(1'048'576, '#')).has_value());
+  EXPECT_EQ(save_document(store, id, std::string(1'048'577, '#')).error(), "Faýl örän uly.");
+  EXPECT_EQ(fs::file_size(path), 1'048'576u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1);
+  close_document(store, id);
+  EXPECT_EQ(save_document(store, id, "x").error(), "Faýla rugsat ýok.");
+}
+
+// Another writer changes the file before the save starts, or while the temporary file is
+// written: both are refused and the other writer's version stays.
+TEST_F(Documents, TheTwoChangeChecks) {
+  DocumentStore store;
+  const fs::path path = write("a.zh", "ýaz 1\n");
+  const std::string id = open_document(store, path)->id;
+
+  write("a.zh", "other editor\n");
+  EXPECT_EQ(save_document(store, id, "mine\n").error(),
+            "Faýl başga programmada üýtgedildi. Öňki faýlyň üstüne ýazylmady. Başga at bilen "
+            "saklaň ýa-da täzeden açyň.");
+  EXPECT_EQ(read(path), "other editor\n");
+
+  write("a.zh", "ýaz 1\n");  // back to the baseline
+  fs::path seen_temporary;
+  store.after_temporary_written = [&](const fs::path& temporary) {
+    seen_temporary = temporary;
+    EXPECT_EQ(read(temporary), "mine\n");
+    write("a.zh", "changed meanwhile\n");
+  };
+  EXPECT_EQ(save_document(store, id, "mine\n").error(), "Faýl saklanýan wagty üýtgedildi.");
+  EXPECT_EQ(read(path), "changed meanwhile\n");
+  EXPECT_EQ(seen_temporary.filename().string(), temporary_name(id));
+  EXPECT_TRUE(seen_temporary.filename().string().starts_with(".nuvra-"));
+  EXPECT_FALSE(fs::exists(seen_temporary));
+}
+
+TEST_F(Documents, FailedSavesLeaveTheTargetAlone) {
+  DocumentStore store;
+  const fs::path path = write("a.zh", "ýaz 1\n");
+  const std::string id = open_document(store, path)->id;
+
+  // A leftover temporary file of the same name: the system's description, nothing touched.
+  write(temporary_name(id), "left over");
+  EXPECT_EQ(save_document(store, id, "new").error(), "File exists");
+  EXPECT_EQ(read(path), "ýaz 1\n");
+  EXPECT_EQ(read(root_ / temporary_name(id)), "left over");
+  fs::remove(root_ / temporary_name(id));
+
+  // A read-only folder: the temporary file cannot be made.
+  if (geteuid() != 0) {  // root writes anyway
+    fs::permissions(root_, fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_EQ(save_document(store, id, "new").error(), "Permission denied");
+    fs::permissions(root_, fs::perms::owner_write, fs::perm_options::add);
+  }
+
+  // The file was deleted meanwhile.
+  fs::remove(path);
+  EXPECT_EQ(save_document(store, id, "new").error(), "No such file or directory");
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(fs::is_empty(root_));
+}
+
+TEST_F(Documents, SaveAs) {
+  DocumentStore store;
+  // A new file.
+  const Document created = save_document_as(store, root_ / "new.zh", "ýaz 1").value();
+  EXPECT_EQ(created.id, "file-1");
+  EXPECT_EQ(created.content, "ýaz 1");
+  EXPECT_EQ(read(root_ / "new.zh"), "ýaz 1");
+  EXPECT_EQ(save_document_as(store, root_ / "test.txt", "x").error(), "Faýlyň ady .zh bilen gutarmaly.");
+  EXPECT_EQ(save_document_as(store, root_ / "big.zh", std::string(1'048'577, 'x')).error(),
+            "Faýl örän uly.");
+  EXPECT_EQ(save_document_as(store, root_ / "no-folder" / "a.zh", "x").error(),
+            "No such file or directory");
+
+  // Onto an existing file that is not open: opened, then saved safely.
+  const fs::path other = write("other.zh", "old");
+  const Document replaced = save_document_as(store, other, "new").value();
+  EXPECT_EQ(replaced.id, "file-2");
+  EXPECT_EQ(read(other), "new");
+
+  // Onto the file of another tab, and onto its own.
+  EXPECT_EQ(check_not_open_elsewhere(store, other, "file-1").error(),
+            "Bu faýl başga tabda açyk. Ilki ony ýapyň ýa-da başga at saýlaň.");
+  EXPECT_EQ(check_not_open_elsewhere(store, other, std::nullopt).error(),
+            "Bu faýl başga tabda açyk. Ilki ony ýapyň ýa-da başga at saýlaň.");
+  EXPECT_TRUE(check_not_open_elsewhere(store, other, "file-2").has_value());
+  EXPECT_TRUE(check_not_open_elsewhere(store, root_ / "fresh.zh", "file-1").has_value());
+  EXPECT_EQ(save_document_as(store, root_ / "new.zh", "ýaz 2")->id, "file-1");
+  EXPECT_EQ(read(root_ / "new.zh"), "ýaz 2");
+  EXPECT_TRUE(save_document(store, "file-1", "ýaz 3").has_value());  // baseline moved
+}
+
+}  // namespace
+}  // namespace nuvra::files

@@ -1,0 +1,87 @@
+#include "nuvra/files/workspace.hpp"
+
+#include "nuvra/files/json.hpp"
+#include "temp_folder.hpp"
+
+namespace nuvra::files {
+namespace {
+
+using Workspaces = testing::TempFolder;
+namespace fs = std::filesystem;
+
+std::vector<std::string> relatives(const std::vector<WorkspaceFile>& files) {
+  std::vector<std::string> out;
+  for (const WorkspaceFile& f : files) out.push_back(f.relative);
+  return out;
+}
+
+TEST_F(Workspaces, ListsSourceFilesSortedByBytes) {
+  write("b.zh", "");
+  write("a/b.zh", "");
+  write("a.zh", "");
+  write("Z.zh", "");
+  write("notes.txt", "");
+  write("UPPER.ZH", "");
+  write("Target/in.zh", "");
+  write("target/skipped.zh", "");
+  write(".git/skipped.zh", "");
+  write("node_modules/x/skipped.zh", "");
+  fs::create_directory_symlink(root_ / "a", root_ / "linked-folder");
+  fs::create_symlink(root_ / "a.zh", root_ / "linked.zh");
+
+  const auto files = list_folder(root_ / "." ).value();
+  EXPECT_EQ(relatives(files),
+            (std::vector<std::string>{"Target/in.zh", "UPPER.ZH", "Z.zh", "a.zh", "a/b.zh", "b.zh"}));
+  EXPECT_EQ(files[4].name, "b.zh");
+  EXPECT_EQ(to_json(files[4]).dump(), R"({"name":"b.zh","relative":"a/b.zh"})");
+  const Workspace w = make_workspace(root_, files);
+  EXPECT_EQ(to_json(w)["name"], root_.filename().string());
+  EXPECT_EQ(std::string(to_json(w).begin().key()), "name");
+}
+
+TEST_F(Workspaces, DepthAndCountLimits) {
+  fs::path eight, nine;
+  for (int i = 1; i <= 9; ++i) (i <= 8 ? eight : nine) /= "d" + std::to_string(i);
+  nine = eight / nine;
+  write(eight / "deep8.zh", "");
+  write(nine / "deep9.zh", "");
+  EXPECT_EQ(relatives(list_folder(root_).value()), std::vector<std::string>{(eight / "deep8.zh").string()});
+
+  for (int i = 0; i < 2'500; ++i) write("many/f" + std::to_string(i) + ".zh", "");
+  EXPECT_EQ(list_folder(root_).value().size(), 2'000u);
+}
+
+TEST_F(Workspaces, ListingErrors) {
+  EXPECT_EQ(list_folder(root_ / "missing").error(), "No such file or directory");
+  if (geteuid() != 0) {
+    write("locked/a.zh", "");
+    fs::permissions(root_ / "locked", fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::remove);
+    EXPECT_EQ(list_folder(root_).error(), "Permission denied");
+  }
+}
+
+TEST_F(Workspaces, ResolvesOnlyFilesInsideTheFolder) {
+  const fs::path inside = write("work/sub/a.zh", "");
+  write("work/notes.txt", "");
+  const fs::path outside = write("outside.zh", "");
+  fs::create_symlink(outside, root_ / "work" / "escape.zh");
+  const fs::path work = root_ / "work";
+
+  EXPECT_EQ(resolve_workspace_file(work, "sub/a.zh").value(), inside);
+  EXPECT_EQ(resolve_workspace_file(work, "sub/../sub/a.zh").value(), inside);
+  const std::string refused = "Faýl saýlanan bukjanyň içinde bolmaly.";
+  for (const std::string& relative :
+       std::vector<std::string>{"../outside.zh", outside.string(), "escape.zh", "notes.txt", "sub", "."}) {
+    EXPECT_EQ(resolve_workspace_file(work, relative).error(), refused) << relative;
+  }
+  EXPECT_EQ(resolve_workspace_file(work, "sub/missing.zh").error(), "No such file or directory");
+  // A folder whose name extends the chosen one's is still outside.
+  write("work2/b.zh", "");
+  EXPECT_EQ(resolve_workspace_file(work, "../work2/b.zh").error(), refused);
+  // The folder deleted while open.
+  fs::remove_all(work);
+  EXPECT_EQ(resolve_workspace_file(work, "sub/a.zh").error(), "No such file or directory");
+}
+
+}  // namespace
+}  // namespace nuvra::files
