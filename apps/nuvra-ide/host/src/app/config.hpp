@@ -1,0 +1,34 @@
+// The fixed configuration of the program: nothing here is read from a file or the environment.
+#pragma once
+
+#include <string_view>
+
+namespace nuvra::host::config {
+
+inline constexpr std::string_view kProductName = "Nuvra IDE";
+inline constexpr std::string_view kVersion = "0.4.0";
+inline constexpr std::string_view kIdentifier = "org.nuvra.ide";
+inline constexpr std::string_view kWindowLabel = "main";
+inline constexpr std::string_view kWindowTitle = "Nuvra IDE";
+inline constexpr int kInitialWidth = 1320;
+inline constexpr int kInitialHeight = 860;
+inline constexpr int kMinimumWidth = 800;
+inline constexpr int kMinimumHeight = 560;
+
+// The page is served from memory under this scheme and host.
+inline constexpr std::string_view kPageScheme = "nuvra";
+inline constexpr std::string_view kPageHost = "app";
+inline constexpr std::string_view kPageEntry = "index.html";
+
+// IPC does not travel over the network here, so connect-src needs nothing beyond 'self'.
+inline constexpr std::string_view kContentSecurityPolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'; "
+    "worker-src 'self' blob:";
+
+// Per-platform names of the program and its updater files.
+inline constexpr std::string_view kProgramFile = "nuvra-ide";
+inline constexpr std::string_view kInstallerCopyFile = "nuvra-update";
+inline constexpr std::string_view kUpdatePlatform = "linux-x86_64";
+
+}  // namespace nuvra::host::config

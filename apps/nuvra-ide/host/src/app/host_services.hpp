@@ -1,0 +1,50 @@
+// What the commands need from the window around them. The GTK shell implements these; the
+// tests pass a recording event sink, scripted dialogs and a thread-based executor.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace nuvra::host {
+
+using Json = nlohmann::ordered_json;
+using CommandResult = std::expected<Json, std::string>;  // the value, or the rejection text
+
+// Host-to-page events, to every listener of the window. Callable from any thread; false when
+// the event could not be sent.
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  virtual bool emit(const std::string& event, const Json& payload) = 0;
+};
+
+struct FileFilter {
+  std::string name;       // "Nuvra", "SVG"
+  std::string extension;  // "zh", "svg"
+};
+
+// The system's file dialogs. Called from worker threads; each waits for the person's answer.
+// None means cancelled.
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  virtual std::optional<std::filesystem::path> open_file(const FileFilter& filter) = 0;
+  virtual std::optional<std::filesystem::path> save_file(const FileFilter& filter,
+                                                         const std::string& suggested_name) = 0;
+  virtual std::optional<std::filesystem::path> pick_folder(
+      const std::optional<std::filesystem::path>& start) = 0;
+};
+
+// Runs blocking work off the event loop and hands its result back to the caller's side.
+class Executor {
+ public:
+  virtual ~Executor() = default;
+  virtual void run_blocking(std::function<CommandResult()> job,
+                            std::function<void(CommandResult)> done) = 0;
+};
+
+}  // namespace nuvra::host

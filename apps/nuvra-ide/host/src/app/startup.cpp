@@ -1,0 +1,34 @@
+#include "app/startup.hpp"
+
+#include "nuvra/files/recent.hpp"
+
+namespace nuvra::host {
+
+void set_up(AppState& state, const std::filesystem::path& data_dir,
+            const std::vector<std::string>& arguments) {
+  std::vector<std::string> recent = files::load_recent(data_dir);
+  if (auto locked = lock_member(state.recent)) **locked = std::move(recent);
+  if (auto locked = lock_member(state.data_dir)) **locked = data_dir;
+
+  // Arguments that are not source files (the updater's switches among them) are skipped, and so
+  // is any file that cannot be opened: no message at start-up.
+  const std::size_t count = std::min(arguments.size(), kMaxStartupArguments);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!files::is_source_path(arguments[i])) continue;
+    std::expected<files::Document, std::string> document;
+    {
+      auto documents = lock_member(state.documents);
+      if (!documents) continue;
+      document = files::open_document(**documents, arguments[i]);
+    }
+    if (!document) continue;
+    {
+      auto recent_list = lock_member(state.recent);
+      auto folder = lock_member(state.data_dir);
+      if (recent_list && folder) (void)files::remember_recent(**recent_list, **folder, document->path);
+    }
+    if (auto startup = lock_member(state.startup_docs)) (*startup)->push_back(*document);
+  }
+}
+
+}  // namespace nuvra::host

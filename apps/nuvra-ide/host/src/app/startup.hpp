@@ -1,0 +1,20 @@
+// The set-up step: the state the commands work on, filled before the window opens.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app_state.hpp"
+
+namespace nuvra::host {
+
+inline constexpr std::size_t kMaxStartupArguments = 12;
+
+// Loads the recent list from `data_dir` and opens the .zh files among the first twelve
+// arguments (those after the program's name).
+void set_up(AppState& state, const std::filesystem::path& data_dir,
+            const std::vector<std::string>& arguments);
+
+}  // namespace nuvra::host

@@ -1,0 +1,49 @@
+// The page's commands: their names, where they run, how their arguments are read.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/app_state.hpp"
+#include "app/host_services.hpp"
+
+namespace nuvra::host {
+
+// E commands run to their end on the event loop; B commands hand their work to a worker.
+enum class Runs { OnEventLoop, OnWorker };
+
+struct HostContext {
+  AppState& state;
+  EventSink& events;
+  Dialogs& dialogs;
+};
+
+class CommandTable {
+ public:
+  using Body = std::function<CommandResult(HostContext&, const Json& args)>;
+
+  CommandTable(HostContext context, Executor& executor);
+
+  // Reads the arguments and runs the command; `reply` gets the value or the rejection text.
+  // E commands reply before dispatch returns; B commands reply from the executor.
+  void dispatch(const std::string& name, const Json& args, std::function<void(CommandResult)> reply);
+
+  bool has(const std::string& name) const { return commands_.contains(name); }
+
+ private:
+  struct Command {
+    Runs runs;
+    Body body;
+  };
+  void add(const std::string& name, Runs runs, Body body) { commands_[name] = {runs, std::move(body)}; }
+  void add_file_commands();
+  void add_run_commands();
+
+  HostContext context_;
+  Executor& executor_;
+  std::map<std::string, Command> commands_;
+};
+
+}  // namespace nuvra::host

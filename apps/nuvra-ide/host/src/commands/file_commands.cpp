@@ -1,0 +1,192 @@
+// Documents, the workspace folder, the recent list and the drawing export.
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "commands/arguments.hpp"
+#include "commands/command_table.hpp"
+#include "nuvra/files/json.hpp"
+#include "nuvra/files/recent.hpp"
+#include "nuvra/files/workspace.hpp"
+
+namespace nuvra::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+const FileFilter kSourceFilter{"Nuvra", "zh"};
+const FileFilter kSvgFilter{"SVG", "svg"};
+constexpr const char* kSuggestedSvgName = "nuvra-cyzgy.svg";
+constexpr const char* kFileNotFound = "Faýl tapylmady.";
+constexpr const char* kOpenFolderFirst = "Ilki bukjany açyň.";
+constexpr const char* kSvgExtensionNeeded = ".svg giňeltmesi gerek.";
+
+std::unexpected<std::string> failure(std::string text) { return std::unexpected(std::move(text)); }
+
+// Keeps the recent list in memory and on disk; callers ignore its failure.
+void remember_recent(AppState& state, const std::string& path) {
+  auto recent = lock_member(state.recent);
+  if (!recent) return;
+  auto data_dir = lock_member(state.data_dir);
+  if (!data_dir) return;
+  (void)files::remember_recent(**recent, **data_dir, path);
+}
+
+// Opens under the documents lock, then remembers the file with the lock released.
+CommandResult open_and_remember(AppState& state, const fs::path& path) {
+  std::expected<files::Document, std::string> document;
+  {
+    auto documents = lock_member(state.documents);
+    if (!documents) return failure(documents.error());
+    document = files::open_document(**documents, path);
+  }
+  if (!document) return failure(document.error());
+  remember_recent(state, document->path);
+  return files::to_json(*document);
+}
+
+template <typename T>
+std::expected<T, std::string> copy_of(Guarded<T>& member) {
+  auto locked = lock_member(member);
+  if (!locked) return std::unexpected(locked.error());
+  return **locked;
+}
+
+bool has_svg_extension(const fs::path& path) {
+  const std::string name = path.filename().string();
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  const std::string_view extension = std::string_view(name).substr(dot + 1);
+  return extension.size() == 3 && (extension[0] | 0x20) == 's' && (extension[1] | 0x20) == 'v' &&
+         (extension[2] | 0x20) == 'g';
+}
+
+}  // namespace
+
+void CommandTable::add_file_commands() {
+  add("startup_documents", Runs::OnEventLoop, [](HostContext& host, const Json&) -> CommandResult {
+    const auto documents = copy_of(host.state.startup_docs);
+    if (!documents) return failure(documents.error());
+    Json list = Json::array();
+    for (const files::Document& d : *documents) list.push_back(files::to_json(d));
+    return list;
+  });
+
+  add("recent_files", Runs::OnEventLoop, [](HostContext& host, const Json&) -> CommandResult {
+    const auto recent = copy_of(host.state.recent);
+    if (!recent) return failure(recent.error());
+    return Json(*recent);
+  });
+
+  add("open_recent", Runs::OnWorker, [](HostContext& host, const Json& args) -> CommandResult {
+    const std::uint64_t index = Arguments("open_recent", args).unsigned_integer("index");
+    std::string path;
+    {
+      auto recent = lock_member(host.state.recent);
+      if (!recent) return failure(recent.error());
+      if (index >= (*recent)->size()) return failure(kFileNotFound);
+      path = (**recent)[index];
+    }
+    return open_and_remember(host.state, path);
+  });
+
+  add("open_file", Runs::OnWorker, [](HostContext& host, const Json&) -> CommandResult {
+    const auto chosen = host.dialogs.open_file(kSourceFilter);
+    if (!chosen) return Json(nullptr);
+    return open_and_remember(host.state, *chosen);
+  });
+
+  add("save_file", Runs::OnWorker, [](HostContext& host, const Json& args) -> CommandResult {
+    const Arguments read("save_file", args);
+    const std::string id = read.text("id");
+    const std::string content = read.text("content");
+    auto documents = lock_member(host.state.documents);
+    if (!documents) return failure(documents.error());
+    if (auto saved = files::save_document(**documents, id, content); !saved) return failure(saved.error());
+    return Json(nullptr);
+  });
+
+  add("save_as", Runs::OnWorker, [](HostContext& host, const Json& args) -> CommandResult {
+    const Arguments read("save_as", args);
+    const std::string name = read.text("name");
+    const std::string content = read.text("content");
+    const std::optional<std::string> current_id = read.optional_text("currentId");
+    auto chosen = host.dialogs.save_file(kSourceFilter, name);
+    if (!chosen) return Json(nullptr);
+    // A name typed without any extension gets ".zh"; another extension is refused later.
+    const std::string file_name = chosen->filename().string();
+    const std::size_t dot = file_name.rfind('.');
+    if (dot == std::string::npos || dot == 0) *chosen += ".zh";
+    std::expected<files::Document, std::string> document;
+    {
+      auto documents = lock_member(host.state.documents);
+      if (!documents) return failure(documents.error());
+      if (auto free = files::check_not_open_elsewhere(**documents, *chosen, current_id); !free) {
+        return failure(free.error());
+      }
+      document = files::save_document_as(**documents, *chosen, content);
+    }
+    if (!document) return failure(document.error());
+    remember_recent(host.state, document->path);
+    return files::to_json(*document);
+  });
+
+  add("close_file", Runs::OnEventLoop, [](HostContext& host, const Json& args) -> CommandResult {
+    const std::string id = Arguments("close_file", args).text("id");
+    auto documents = lock_member(host.state.documents);
+    if (!documents) return failure(documents.error());
+    files::close_document(**documents, id);
+    return Json(nullptr);
+  });
+
+  add("open_folder", Runs::OnWorker, [](HostContext& host, const Json& args) -> CommandResult {
+    const std::optional<std::string> initial = Arguments("open_folder", args).optional_text("initial");
+    std::optional<fs::path> start;
+    std::error_code ignored;
+    if (initial && fs::is_directory(*initial, ignored)) start = fs::path(*initial);
+    const auto chosen = host.dialogs.pick_folder(start);
+    if (!chosen) return Json(nullptr);
+    auto listed = files::list_folder(*chosen);
+    if (!listed) return failure(listed.error());
+    {
+      auto root = lock_member(host.state.workspace_root);
+      if (!root) return failure(root.error());
+      **root = *chosen;
+    }
+    return files::to_json(files::make_workspace(*chosen, std::move(*listed)));
+  });
+
+  add("refresh_folder", Runs::OnWorker, [](HostContext& host, const Json&) -> CommandResult {
+    const auto root = copy_of(host.state.workspace_root);
+    if (!root) return failure(root.error());
+    if (!*root) return failure(kOpenFolderFirst);
+    auto listed = files::list_folder(**root);
+    if (!listed) return failure(listed.error());
+    return files::to_json(*listed);
+  });
+
+  add("open_workspace_file", Runs::OnWorker, [](HostContext& host, const Json& args) -> CommandResult {
+    const std::string relative = Arguments("open_workspace_file", args).text("relative");
+    const auto root = copy_of(host.state.workspace_root);
+    if (!root) return failure(root.error());
+    if (!*root) return failure(kOpenFolderFirst);
+    const auto resolved = files::resolve_workspace_file(**root, relative);
+    if (!resolved) return failure(resolved.error());
+    return open_and_remember(host.state, *resolved);
+  });
+
+  add("export_svg", Runs::OnWorker, [](HostContext& host, const Json& args) -> CommandResult {
+    const std::string svg = Arguments("export_svg", args).text("svg");
+    const auto chosen = host.dialogs.save_file(kSvgFilter, kSuggestedSvgName);
+    if (!chosen) return Json(false);
+    if (!has_svg_extension(*chosen)) return failure(kSvgExtensionNeeded);
+    std::ofstream out(*chosen, std::ios::binary | std::ios::trunc);
+    if (!out) return failure(std::strerror(errno));
+    out.write(svg.data(), static_cast<std::streamsize>(svg.size()));
+    out.close();
+    if (!out) return failure(std::strerror(errno));
+    return Json(true);
+  });
+}
+
+}  // namespace nuvra::host

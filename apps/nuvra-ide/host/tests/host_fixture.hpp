@@ -1,0 +1,138 @@
+// The command table without a window: a recording event sink, scripted dialogs, a thread pool
+// made of plain threads, and a fresh temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "commands/command_table.hpp"
+
+namespace nuvra::host::testing {
+
+namespace fs = std::filesystem;
+
+class RecordingEvents final : public EventSink {
+ public:
+  bool emit(const std::string& event, const Json& payload) override {
+    std::lock_guard lock(mutex_);
+    events_.emplace_back(event, payload);
+    changed_.notify_all();
+    return !failing;
+  }
+  // Waits until `count` events have arrived; gives the last.
+  std::pair<std::string, Json> wait_for(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(10), [&] { return events_.size() >= count; });
+    return events_.size() >= count ? events_[count - 1] : std::pair<std::string, Json>{};
+  }
+  std::size_t size() {
+    std::lock_guard lock(mutex_);
+    return events_.size();
+  }
+  std::atomic<bool> failing{false};
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::pair<std::string, Json>> events_;
+};
+
+// A person at the dialogs: answers are queued by the test; an empty answer is a cancel.
+class ScriptedDialogs final : public Dialogs {
+ public:
+  std::deque<std::optional<fs::path>> answers;
+  std::vector<std::string> suggested_names;
+  std::vector<FileFilter> filters;
+  std::vector<std::optional<fs::path>> starts;
+
+  std::optional<fs::path> open_file(const FileFilter& filter) override {
+    filters.push_back(filter);
+    return next();
+  }
+  std::optional<fs::path> save_file(const FileFilter& filter, const std::string& suggested) override {
+    filters.push_back(filter);
+    suggested_names.push_back(suggested);
+    return next();
+  }
+  std::optional<fs::path> pick_folder(const std::optional<fs::path>& start) override {
+    starts.push_back(start);
+    return next();
+  }
+
+ private:
+  std::optional<fs::path> next() {
+    if (answers.empty()) return std::nullopt;
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+};
+
+class ThreadExecutor final : public Executor {
+ public:
+  ~ThreadExecutor() override {
+    for (std::thread& t : threads_) t.join();
+  }
+  void run_blocking(std::function<CommandResult()> job, std::function<void(CommandResult)> done) override {
+    threads_.emplace_back([job = std::move(job), done = std::move(done)] { done(job()); });
+  }
+
+ private:
+  std::vector<std::thread> threads_;
+};
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("nuvra-host-" + std::to_string(getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    root_ = fs::canonical(root_);
+    if (auto dir = lock_member(state_.data_dir)) **dir = root_ / "data";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // Calls a command and waits for its answer.
+  CommandResult call(const std::string& name, Json args = Json::object()) {
+    return start(name, std::move(args)).get();
+  }
+  // Calls a command without waiting (a run that will ask questions).
+  std::future<CommandResult> start(const std::string& name, Json args = Json::object()) {
+    auto promise = std::make_shared<std::promise<CommandResult>>();
+    auto future = promise->get_future();
+    table_.dispatch(name, args, [promise](CommandResult r) { promise->set_value(std::move(r)); });
+    return future;
+  }
+
+  fs::path write(const fs::path& relative, const std::string& bytes) {
+    const fs::path path = root_ / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  fs::path root_;
+  AppState state_;
+  RecordingEvents events_;
+  ScriptedDialogs dialogs_;
+  ThreadExecutor executor_;
+  CommandTable table_{HostContext{state_, events_, dialogs_}, executor_};
+};
+
+}  // namespace nuvra::host::testing
