@@ -1,0 +1,53 @@
+// nuvra-ide: the IDE program. Start-up order: the updater's hook, the display, the set-up
+// step (data folder, recent list, start-up documents), then the window until it is closed.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/app_state.hpp"
+#include "app/config.hpp"
+#include "app/startup.hpp"
+#include "platform/data_folder.hpp"
+#include "shell/shell.hpp"
+#include "updates/installer_hook.hpp"
+#ifdef NUVRA_TEST_HOOKS
+#include "shell/test_hooks.hpp"
+#endif
+
+namespace {
+
+constexpr int kExitCouldNotStart = 101;
+
+int could_not_start(const std::string& reason) {
+  std::fprintf(stderr, "%s could not start: %s\n", std::string(nuvra::host::config::kProductName).c_str(),
+               reason.c_str());
+  return kExitCouldNotStart;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+
+  // The installer copy of an update does its work and ends here, before anything is created.
+  if (nuvra::host::updates::handled_as_installer_copy(arguments)) return 0;
+
+  if (!gtk_init_check(&argc, &argv)) return could_not_start("no display can be opened");
+
+  const auto user_data = nuvra::host::platform::user_data_folder();
+  if (!user_data) return could_not_start(user_data.error());
+  const std::filesystem::path data_dir = *user_data / std::string(nuvra::host::config::kIdentifier);
+
+  nuvra::host::AppState state;
+  nuvra::host::set_up(state, data_dir, arguments);
+
+  nuvra::host::shell::ShellOptions options{.data_dir = data_dir};
+  nuvra::host::shell::Shell shell(state, options);
+#ifdef NUVRA_TEST_HOOKS
+  nuvra::host::shell::install_test_hooks(shell, nuvra::host::shell::read_test_hooks(arguments));
+#endif
+  shell.run();
+  return 0;
+}

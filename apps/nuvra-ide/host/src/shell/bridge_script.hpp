@@ -1,0 +1,39 @@
+// The page side of the bridge, injected before the page's own scripts:
+//   nuvra.invoke(name, args)  -> a promise of the command's result, rejected with its plain text
+//   nuvra.listen(event, fn)   -> an unlisten function; fn gets each event's payload
+//   nuvra.destroyWindow()     -> closes the window after the page has said yes
+#pragma once
+
+namespace nuvra::host::shell {
+
+inline constexpr const char* kBridgeScript = R"JS(
+(() => {
+  const listeners = new Map();
+  const post = (message) => window.webkit.messageHandlers.nuvra.postMessage(JSON.stringify(message));
+  const bridge = {
+    async invoke(name, args = {}) {
+      const reply = JSON.parse(await post({ command: name, args }));
+      if ("error" in reply) throw reply.error;
+      return reply.value;
+    },
+    listen(event, handler) {
+      if (!listeners.has(event)) listeners.set(event, new Set());
+      listeners.get(event).add(handler);
+      return () => listeners.get(event).delete(handler);
+    },
+    destroyWindow() {
+      return post({ shell: "destroy_window" });
+    },
+  };
+  Object.defineProperty(window, "nuvra", { value: Object.freeze(bridge) });
+  Object.defineProperty(window, "__nuvraDispatch", {
+    value: (event, payload) => {
+      for (const handler of listeners.get(event) ?? []) {
+        try { handler(payload); } catch (error) { console.error(error); }
+      }
+    },
+  });
+})();
+)JS";
+
+}  // namespace nuvra::host::shell

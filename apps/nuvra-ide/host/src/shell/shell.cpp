@@ -1,0 +1,199 @@
+#include "shell/shell.hpp"
+
+#include <libsoup/soup.h>
+
+#include "app/config.hpp"
+#include "shell/bridge_script.hpp"
+#include "shell/page_resources.hpp"
+
+namespace nuvra::host::shell {
+namespace {
+
+const std::string kPageOrigin = std::string(config::kPageScheme) + "://" + std::string(config::kPageHost);
+
+std::string reply_text(const CommandResult& result) {
+  Json reply = Json::object();
+  if (result) {
+    reply["value"] = *result;
+  } else {
+    reply["error"] = result.error();
+  }
+  return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+Shell::Shell(AppState& state, const ShellOptions& options) : state_(state) {
+  // A persistent data manager, so the page's local storage (its settings) survives restarts.
+  const std::string web_data = (options.data_dir / "webview" / "data").string();
+  const std::string web_cache = (options.data_dir / "webview" / "cache").string();
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr);
+  context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_set_automation_allowed(context_, options.allow_automation);
+
+  // Our scheme is secure and CORS-enabled (never "local": that breaks module scripts).
+  const std::string scheme(config::kPageScheme);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  webkit_web_context_register_uri_scheme(context_, scheme.c_str(), on_page_request, nullptr, nullptr);
+
+  content_ = webkit_user_content_manager_new();
+  webkit_user_content_manager_add_script(
+      content_, webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  g_signal_connect(content_, "script-message-with-reply-received::nuvra", G_CALLBACK(on_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, "nuvra", nullptr);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                       "user-content-manager", content_, nullptr));
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, std::string(config::kWindowTitle).c_str());
+  gtk_window_set_default_size(window_, config::kInitialWidth, config::kInitialHeight);
+  GdkGeometry minimum{};
+  minimum.min_width = config::kMinimumWidth;
+  minimum.min_height = config::kMinimumHeight;
+  gtk_window_set_geometry_hints(window_, nullptr, &minimum, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(window_, TRUE);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+
+  events_ = std::make_unique<WebViewEvents>(view_);
+  dialogs_ = std::make_unique<NativeDialogs>(window_);
+  commands_ = std::make_unique<CommandTable>(HostContext{state_, *events_, *dialogs_}, executor_);
+}
+
+Shell::~Shell() {
+  if (content_) g_object_unref(content_);
+  if (context_) g_object_unref(context_);
+}
+
+void Shell::run() {
+  webkit_web_view_load_uri(view_, (kPageOrigin + "/" + std::string(config::kPageEntry)).c_str());
+  gtk_widget_show_all(GTK_WIDGET(window_));
+  gtk_main();
+}
+
+void Shell::destroy_window() {
+  if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+// The window's close button asks the page, which settles unsaved tabs and then destroys the
+// window. A page that never answers must not trap the child: a second request after a while
+// closes the window.
+gboolean Shell::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<Shell*>(data);
+  const gint64 now = g_get_monotonic_time();
+  if (self->close_requested_at_ != 0 && now - self->close_requested_at_ > kUnansweredCloseMicroseconds) {
+    return FALSE;  // let it close
+  }
+  if (self->close_requested_at_ == 0) self->close_requested_at_ = now;
+  self->events_->emit("nuvra-close-requested", Json::object());
+  return TRUE;
+}
+
+void Shell::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<Shell*>(data);
+  self->events_->detach();
+  self->window_ = nullptr;
+  gtk_main_quit();
+}
+
+gboolean Shell::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+  auto* self = static_cast<Shell*>(data);
+  gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  const Json request = Json::parse(text ? text : "", nullptr, false);
+  g_free(text);
+
+  // Answered later for worker commands: keep the reply and the script context of the message.
+  webkit_script_message_reply_ref(reply);
+  JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+  auto respond = [reply, context](const CommandResult& result) {
+    // Called on the main loop: the executor hands worker results back there.
+    const std::string body = reply_text(result);
+    JSCValue* answer = jsc_value_new_string(context, body.c_str());
+    webkit_script_message_reply_return_value(reply, answer);
+    g_object_unref(answer);
+    g_object_unref(context);
+    webkit_script_message_reply_unref(reply);
+  };
+
+  if (!request.is_object()) {
+    respond(std::unexpected(std::string("malformed command call")));
+  } else if (request.contains("shell")) {
+    if (request["shell"] == "destroy_window") {
+      respond(Json(nullptr));
+      self->destroy_window();
+    } else {
+      respond(std::unexpected(std::string("unknown shell request")));
+    }
+  } else if (!request.contains("command") || !request["command"].is_string()) {
+    respond(std::unexpected(std::string("malformed command call")));
+  } else {
+    const Json args = request.contains("args") ? request["args"] : Json::object();
+    self->commands_->dispatch(request["command"].get<std::string>(), args, respond);
+  }
+  return TRUE;
+}
+
+// Navigation stays on our own scheme; new windows are never opened.
+gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (!g_str_has_prefix(uri, (kPageOrigin + "/").c_str())) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+// Serves a page file with its content type, as the response's type and as a header, and the
+// security policy header.
+void Shell::on_page_request(WebKitURISchemeRequest* request, gpointer) {
+  const std::string uri = webkit_uri_scheme_request_get_uri(request);
+  const std::string prefix = kPageOrigin + "/";
+  std::optional<PageFile> file;
+  if (uri.starts_with(prefix)) {
+    std::string path = uri.substr(prefix.size() - 1);
+    path = path.substr(0, path.find_first_of("?#"));
+    file = find_page_file(path);
+  }
+  if (!file) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(file->bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(file->bytes)));
+  webkit_uri_scheme_response_set_content_type(response, file->content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", file->content_type.c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy",
+                              std::string(config::kContentSecurityPolicy).c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(file->bytes);
+}
+
+}  // namespace nuvra::host::shell

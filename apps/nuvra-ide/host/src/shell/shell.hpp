@@ -1,0 +1,63 @@
+// The window: a GTK window with one web view showing the page from the program's resources,
+// the bridge between the page and the command table, and the close request.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/app_state.hpp"
+#include "commands/command_table.hpp"
+#include "shell/gtk_services.hpp"
+
+namespace nuvra::host::shell {
+
+struct ShellOptions {
+  std::filesystem::path data_dir;  // the web view keeps the page's local storage below it
+  bool allow_automation = false;   // test builds only
+};
+
+class Shell {
+ public:
+  Shell(AppState& state, const ShellOptions& options);
+  ~Shell();
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  // Shows the window and runs the event loop until the window is destroyed.
+  void run();
+
+  WebKitWebView* web_view() const { return view_; }
+  GtkWindow* window() const { return window_; }
+  CommandTable& commands() { return *commands_; }
+
+  // The close request goes to the page; a page that does not answer within this time lets the
+  // next request close the window anyway.
+  static constexpr gint64 kUnansweredCloseMicroseconds = 5 * G_USEC_PER_SEC;
+
+ private:
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+  static void on_page_request(WebKitURISchemeRequest* request, gpointer);
+
+  void destroy_window();
+
+  AppState& state_;
+  WebKitWebContext* context_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  std::unique_ptr<WebViewEvents> events_;
+  std::unique_ptr<NativeDialogs> dialogs_;
+  GlibExecutor executor_;
+  std::unique_ptr<CommandTable> commands_;
+  gint64 close_requested_at_ = 0;  // monotonic microseconds; 0 when none is pending
+};
+
+}  // namespace nuvra::host::shell
