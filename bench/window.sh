@@ -22,5 +22,5 @@ xvfb-run -a -s "-screen 0 1400x1000x24" "$testable" --nuvra-test-script \
   apps/nuvra-ide/host/tests/window/bridge_check.js | python3 -c '
 import json, sys
 r = json.loads(sys.stdin.read().strip().splitlines()[-1])
-print(f"command round trip: {r[\"roundTripMs\"]:.3f} ms (mean of 200)")
-print(f"run result of {r[\"bigResultBytes\"]} bytes (full output, 10,000 segments) to the page: {r[\"bigResultMs\"]:.1f} ms")'
+print("command round trip: %.3f ms (mean of 200)" % r["roundTripMs"])
+print("run result of %d bytes (full output, 10,000 segments) to the page: %.1f ms" % (r["bigResultBytes"], r["bigResultMs"]))'
