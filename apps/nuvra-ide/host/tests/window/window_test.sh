@@ -15,6 +15,12 @@ err=$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" 2>&1 >/dev/null) || status=$?
 [[ $status == 101 ]] || { echo "no display: status $status"; exit 1; }
 [[ $err == "Nuvra IDE could not start: "* ]] || { echo "no display: message '$err'"; exit 1; }
 
+# Without a data folder (no XDG data home, no home) likewise.
+status=0
+err=$(env -u HOME -u XDG_DATA_HOME xvfb-run -a "$program" 2>&1 >/dev/null) || status=$?
+[[ $status == 101 ]] || { echo "no data folder: status $status"; exit 1; }
+[[ $err == *"Nuvra IDE could not start: "* ]] || { echo "no data folder: message '$err'"; exit 1; }
+
 printf 'ýaz 1\n' > "$work/first.zh"
 printf 'not a program' > "$work/notes.txt"
 printf 'ýaz 2\n' > "$work/second.zh"
