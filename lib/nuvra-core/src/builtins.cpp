@@ -46,7 +46,7 @@ void Machine::call_builtin(BuiltinFunction function) {
         read_clock_soon();
         push(Value::number(static_cast<double>(unicode::count_code_points(v.as_text()))));
       } else if (v.is_array()) {
-        push(Value::number(static_cast<double>(v.as_array().elements.size())));
+        push(Value::number(static_cast<double>(v.as_array().length)));
       } else {
         throw RunError{Problem::InvalidBuiltinArgument};
       }
@@ -56,14 +56,7 @@ void Machine::call_builtin(BuiltinFunction function) {
       Value item = pop();
       const Value array = pop();
       if (!array.is_array()) throw RunError{Problem::ExpectedArray};
-      read_clock_soon();
-      const auto& elements = array.as_array().elements;
-      if (elements.size() >= ValueLimits::max_array_elements) throw RunError{Problem::ArrayLimit};
-      std::vector<Value> appended;
-      appended.reserve(elements.size() + 1);
-      appended = elements;
-      appended.push_back(std::move(item));
-      auto result = nuvra::make_array(std::move(appended));
+      auto result = append_element(array, std::move(item));
       if (!result) throw RunError{result.error()};
       push(std::move(*result));
       break;
@@ -72,7 +65,7 @@ void Machine::call_builtin(BuiltinFunction function) {
       const Value index = pop();
       const Value array = pop();
       if (!array.is_array()) throw RunError{Problem::ExpectedArray};
-      const auto& elements = array.as_array().elements;
+      const auto elements = array.as_array().elements();
       const auto position = check_index(index, elements.size());
       if (!position) throw RunError{position.error()};
       read_clock_soon();

@@ -34,7 +34,7 @@ class DisplayWriter {
         out_ += '[';
         if (too_long()) return false;
         bool first = true;
-        for (const Value& element : v.as_array().elements) {
+        for (const Value& element : v.as_array().elements()) {
           if (!first) {
             out_ += ", ";
             if (too_long()) return false;
@@ -87,6 +87,17 @@ class DisplayWriter {
 
 }  // namespace
 
+// A storage is shared by at most two arrays: one, and the array made by appending to it. When
+// the longer one goes, its last item can no longer be reached and is dropped at once, so no
+// storage ever holds what no array shows.
+ArrayData::~ArrayData() {
+  if (--storage->references == 0) {
+    delete storage;
+  } else if (storage->items.size() == length) {
+    storage->items.pop_back();
+  }
+}
+
 void Value::destroy() noexcept {
   if (kind_ == Kind::Text) {
     delete text_;
@@ -108,8 +119,39 @@ ValueResult<Value> make_array(std::vector<Value> elements) {
   if (depth > ValueLimits::max_array_depth || bytes > ValueLimits::max_array_bytes) {
     return std::unexpected(Problem::ArrayLimit);
   }
+  auto* storage = new ArrayStorage;
+  storage->items = std::move(elements);
   auto* body = new ArrayData;
-  body->elements = std::move(elements);
+  body->storage = storage;
+  body->length = storage->items.size();
+  body->depth = depth;
+  body->bytes = bytes;
+  return Value::array(body);
+}
+
+ValueResult<Value> append_element(const Value& array, Value item) {
+  const ArrayData& a = array.as_array();
+  const std::uint64_t depth = item.is_array() ? std::max(a.depth, item.as_array().depth + 1) : a.depth;
+  const std::uint64_t bytes = a.bytes + kElementBytes + value_size(item);
+  if (a.length + 1 > ValueLimits::max_array_elements || depth > ValueLimits::max_array_depth ||
+      bytes > ValueLimits::max_array_bytes) {
+    return std::unexpected(Problem::ArrayLimit);
+  }
+  ArrayStorage* storage = a.storage;
+  // Share the storage only while this array is its only user and shows all of it; an array item
+  // is never put into a shared storage, so no storage can come to hold itself.
+  if (storage->references == 1 && storage->items.size() == a.length && !item.is_array()) {
+    storage->items.push_back(std::move(item));
+    ++storage->references;
+  } else {
+    storage = new ArrayStorage;
+    storage->items.reserve(a.length + 1);
+    storage->items.assign(a.elements().begin(), a.elements().end());
+    storage->items.push_back(std::move(item));
+  }
+  auto* body = new ArrayData;
+  body->storage = storage;
+  body->length = a.length + 1;
   body->depth = depth;
   body->bytes = bytes;
   return Value::array(body);
@@ -152,8 +194,8 @@ ValueResult<Value> binary_operation(TokenKind op, const Value& left, const Value
     return Value::text(std::move(joined));
   }
   if (op == TokenKind::Plus && left.is_array() && right.is_array()) {
-    const auto& a = left.as_array().elements;
-    const auto& b = right.as_array().elements;
+    const auto a = left.as_array().elements();
+    const auto b = right.as_array().elements();
     if (a.size() + b.size() > ValueLimits::max_array_elements) {
       return std::unexpected(Problem::ArrayLimit);
     }
@@ -173,9 +215,9 @@ bool values_equal(const Value& a, const Value& b) {
     case Value::Kind::Bool: return a.as_bool() == b.as_bool();
     case Value::Kind::Text: return a.as_text() == b.as_text();
     case Value::Kind::Array: {
-      const auto& x = a.as_array().elements;
-      const auto& y = b.as_array().elements;
-      if (&x == &y) return true;
+      const auto x = a.as_array().elements();
+      const auto y = b.as_array().elements();
+      if (x.data() == y.data() && x.size() == y.size()) return true;
       return std::equal(x.begin(), x.end(), y.begin(), y.end(), values_equal);
     }
     case Value::Kind::Empty: return true;
@@ -188,7 +230,7 @@ bool is_truthy(const Value& v) {
     case Value::Kind::Number: return v.as_number() != 0;
     case Value::Kind::Text: return !v.as_text().empty();
     case Value::Kind::Bool: return v.as_bool();
-    case Value::Kind::Array: return !v.as_array().elements.empty();
+    case Value::Kind::Array: return v.as_array().length != 0;
     case Value::Kind::Empty: return false;
   }
   return false;
@@ -205,7 +247,7 @@ ValueResult<std::size_t> check_index(const Value& index, std::size_t length) {
 
 ValueResult<Value> index_get(const Value& target, const Value& index) {
   if (!target.is_array()) return std::unexpected(Problem::ExpectedArray);
-  const auto& elements = target.as_array().elements;
+  const auto elements = target.as_array().elements();
   const auto position = check_index(index, elements.size());
   if (!position) return std::unexpected(position.error());
   return elements[*position];
@@ -214,7 +256,7 @@ ValueResult<Value> index_get(const Value& target, const Value& index) {
 ValueResult<Value> indexed_update(const Value& target, const Value* indices, std::size_t count,
                                   const Value& replacement) {
   if (!target.is_array()) return std::unexpected(Problem::ExpectedArray);
-  const auto& elements = target.as_array().elements;
+  const auto elements = target.as_array().elements();
   const auto position = check_index(indices[0], elements.size());
   if (!position) return std::unexpected(position.error());
   ValueResult<Value> element = replacement;
@@ -222,7 +264,7 @@ ValueResult<Value> indexed_update(const Value& target, const Value* indices, std
     element = indexed_update(elements[*position], indices + 1, count - 1, replacement);
     if (!element) return element;
   }
-  std::vector<Value> updated = elements;
+  std::vector<Value> updated(elements.begin(), elements.end());
   updated[*position] = std::move(*element);
   return make_array(std::move(updated));
 }

@@ -121,6 +121,15 @@ TEST(Values, ArrayLimits) {
   EXPECT_EQ(failure(wide), "E306 Variable or operand memory limit reached");
 }
 
+// Appending shares storage behind the scenes; no array may ever see another's elements.
+TEST(Values, AppendedArraysStayIndependent) {
+  const RunResult r = run_program(
+      "goý a = [1]\ngoý b = goş(a, 2)\ngoý c = goş(a, 3)\ngoý d = goş(b, 4)\n"
+      "goý b = 0\ngoý e = goş(a, 5)\ngoý f = goş(a, a)\ngoý g = goş(f, \"x\")\n"
+      "ýaz [a, c, d, e, f, g]");
+  EXPECT_EQ(r.output, "[[1], [1, 3], [1, 2, 4], [1, 5], [1, [1]], [1, [1], \"x\"]]\n");
+}
+
 TEST(Values, DisplayLimit) {
   // 10,000 texts of 30 bytes display as about 340 KB: over the limit, though the array is not.
   const std::string program = "goý t = \"" + repeat("x", 30) +

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -94,10 +95,21 @@ struct TextData : SharedBody {
   std::string bytes;
 };
 
+// The elements behind an array. An array made by appending one element to another may share
+// its storage (see append_element), so building an array element by element costs each
+// element once instead of copying the array every time.
+struct ArrayStorage : SharedBody {
+  std::vector<Value> items;
+};
+
 struct ArrayData : SharedBody {
-  std::vector<Value> elements;
+  ArrayStorage* storage = nullptr;
+  std::size_t length = 0;    // this array's elements are the first `length` items
   std::uint64_t depth = 1;   // 1 + the deepest nested array
   std::uint64_t bytes = 40;  // 40 + for each element 24 + its value_size
+
+  std::span<const Value> elements() const { return {storage->items.data(), length}; }
+  ~ArrayData();
 };
 
 inline Value Value::boolean(bool b) noexcept {
@@ -152,6 +164,8 @@ template <typename T>
 using ValueResult = std::expected<T, Problem>;
 
 ValueResult<Value> make_array(std::vector<Value> elements);
+// The array with `item` added at the end (`goş`).
+ValueResult<Value> append_element(const Value& array, Value item);
 ValueResult<Value> binary_operation(TokenKind op, const Value& left, const Value& right);
 bool values_equal(const Value& a, const Value& b);
 bool is_truthy(const Value& v);
