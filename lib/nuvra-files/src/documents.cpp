@@ -1,6 +1,6 @@
 #include "nuvra/files/documents.hpp"
 
-#include <system_error>
+#include <algorithm>
 
 #include "nuvra/core/text.hpp"
 #include "platform/file_system.hpp"
@@ -38,12 +38,18 @@ class TemporaryFile {
 
 }  // namespace
 
-bool is_source_path(const fs::path& path) {
+std::optional<std::string> extension_of(const fs::path& path) {
   const std::string name = path.filename().string();
   const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  const std::string_view extension = std::string_view(name).substr(dot + 1);
-  return extension.size() == 2 && (extension[0] | 0x20) == 'z' && (extension[1] | 0x20) == 'h';
+  if (dot == std::string::npos || dot == 0) return std::nullopt;
+  return name.substr(dot + 1);
+}
+
+bool has_extension(const fs::path& path, std::string_view lower) {
+  const auto extension = extension_of(path);
+  return extension && extension->size() == lower.size() &&
+         std::equal(extension->begin(), extension->end(), lower.begin(),
+                    [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a | 0x20 : a) == b; });
 }
 
 std::expected<std::string, Error> read_source_file(const fs::path& path) {

@@ -52,15 +52,6 @@ std::expected<T, std::string> copy_of(Guarded<T>& member) {
   return **locked;
 }
 
-bool has_svg_extension(const fs::path& path) {
-  const std::string name = path.filename().string();
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  const std::string_view extension = std::string_view(name).substr(dot + 1);
-  return extension.size() == 3 && (extension[0] | 0x20) == 's' && (extension[1] | 0x20) == 'v' &&
-         (extension[2] | 0x20) == 'g';
-}
-
 }  // namespace
 
 void CommandTable::add_file_commands() {
@@ -114,9 +105,7 @@ void CommandTable::add_file_commands() {
     auto chosen = host.dialogs.save_file(kSourceFilter, name);
     if (!chosen) return Json(nullptr);
     // A name typed without any extension gets ".zh"; another extension is refused later.
-    const std::string file_name = chosen->filename().string();
-    const std::size_t dot = file_name.rfind('.');
-    if (dot == std::string::npos || dot == 0) *chosen += ".zh";
+    if (!files::extension_of(*chosen)) *chosen += ".zh";
     std::expected<files::Document, std::string> document;
     {
       auto documents = lock_member(host.state.documents);
@@ -179,7 +168,7 @@ void CommandTable::add_file_commands() {
     const std::string svg = Arguments("export_svg", args).text("svg");
     const auto chosen = host.dialogs.save_file(kSvgFilter, kSuggestedSvgName);
     if (!chosen) return Json(false);
-    if (!has_svg_extension(*chosen)) return failure(kSvgExtensionNeeded);
+    if (!files::has_extension(*chosen, "svg")) return failure(kSvgExtensionNeeded);
     std::ofstream out(*chosen, std::ios::binary | std::ios::trunc);
     if (!out) return failure(std::strerror(errno));
     out.write(svg.data(), static_cast<std::streamsize>(svg.size()));

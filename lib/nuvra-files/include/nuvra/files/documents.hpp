@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace nuvra::files {
@@ -56,8 +57,15 @@ struct DocumentStore {
   std::function<void(const std::filesystem::path& temporary)> after_temporary_written;
 };
 
+// The part of the last path component after its last dot; none when there is no dot or the
+// only dot comes first, empty when the name ends in a dot.
+std::optional<std::string> extension_of(const std::filesystem::path& path);
+
+// The extension equals `lower` (given in small letters) in any ASCII letter case.
+bool has_extension(const std::filesystem::path& path, std::string_view lower);
+
 // The extension is "zh" in any ASCII letter case.
-bool is_source_path(const std::filesystem::path& path);
+inline bool is_source_path(const std::filesystem::path& path) { return has_extension(path, "zh"); }
 
 std::expected<std::string, Error> read_source_file(const std::filesystem::path& path);
 std::expected<Document, Error> open_document(DocumentStore& store, const std::filesystem::path& path);
