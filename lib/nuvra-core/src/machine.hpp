@@ -68,6 +68,7 @@ class Machine {
 
   // The instructions off the hot path.
   void store_indexed(const Step& step);
+  void turtle(const Step& step);
   void binary(const Step& step);
   void print();
   void repeat_start(const Step& step);

@@ -152,7 +152,8 @@ void Machine::store(const Step& step, Value value) {
 //
 // Dispatch is threaded: every handler ends with its own jump to the next one, which lets the
 // processor predict the jumps of a loop body one by one. Labels as values are a GNU extension
-// that g++ and clang both have.
+// that g++ and clang both have; clang also wants no handler to hold an object with a destructor,
+// so handlers that need one call a member function.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
 void Machine::execute_loop() {
@@ -236,12 +237,9 @@ repeat_end: {
   }
   NUVRA_NEXT();
 }
-turtle: {
-  const Value argument = pop();
-  const auto drawn = turtle_.command(static_cast<TurtleCommand>(step->operand), argument);
-  if (!drawn) throw RunError{drawn.error()};
+turtle:
+  turtle(*step);
   NUVRA_NEXT();
-}
 call_builtin:
   if (step->operand > static_cast<std::uint64_t>(BuiltinFunction::Ayyr)) {
     throw RunError{Problem::InternalError};
@@ -268,6 +266,12 @@ pop:
 #undef NUVRA_NEXT
 }
 #pragma GCC diagnostic pop
+
+void Machine::turtle(const Step& step) {
+  const Value argument = pop();
+  const auto drawn = turtle_.command(static_cast<TurtleCommand>(step.operand), argument);
+  if (!drawn) throw RunError{drawn.error()};
+}
 
 void Machine::store_indexed(const Step& step) {
   Value replacement = pop();
