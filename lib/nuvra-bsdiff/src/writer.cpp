@@ -63,9 +63,11 @@ class Matcher {
 
   // The longest match of `needle` in the old file: its length and old position.
   //
-  // A binary search over the sorted suffixes. Every suffix between the two bounds shares at
-  // least the shorter of the bounds' common prefixes with the needle, so each comparison starts
-  // there instead of at the first byte: long matches cost their length once, not once a step.
+  // A binary search for where the needle sorts among the old file's suffixes; the longest match
+  // is one of the two suffixes around that place, the later one on a tie. Every suffix between
+  // the two bounds shares at least the shorter of the bounds' common prefixes with the needle,
+  // so each comparison starts there instead of at the first byte: a long match costs its length
+  // once, not once a step.
   std::pair<std::int64_t, std::int64_t> longest_match(const std::uint8_t* needle,
                                                        std::int64_t needle_size) const {
     if (old_size_ == 0) return {0, 0};
@@ -74,25 +76,27 @@ class Matcher {
       return known + common_prefix(old_ + at + known, old_size_ - at - known, needle + known,
                                    needle_size - known);
     };
-    std::int64_t low = 0;
-    std::int64_t high = old_size_ - 1;
-    // Start within the run of suffixes that share the needle's first two bytes, if any do.
+    // The bounds lie just outside the suffixes searched, so every probe is a real suffix.
+    std::int64_t low = -1;
+    std::int64_t high = old_size_;
+    std::int64_t known = 0;
+    // Search only the run of suffixes that share the needle's first two bytes, if any do.
     if (needle_size >= 2) {
       const std::size_t pair = pair_of(needle);
       if (pair_start_[pair] < pair_start_[pair + 1]) {
-        low = pair_start_[pair];
-        high = pair_start_[pair + 1] - 1;
+        low = pair_start_[pair] - 1;
+        high = pair_start_[pair + 1];
+        known = 2;
       }
     }
-    std::int64_t low_common = common(suffix(low), 0);
-    std::int64_t high_common = common(suffix(high), 0);
+    std::int64_t low_common = known;
+    std::int64_t high_common = known;
     while (high - low >= 2) {
       const std::int64_t middle = low + (high - low) / 2;
       const std::int64_t at = suffix(middle);
       const std::int64_t same = common(at, std::min(low_common, high_common));
       // The suffix sorts before the needle when it differs first with a smaller byte.
-      const bool before = same < old_size_ - at && same < needle_size && old_[at + same] < needle[same];
-      if (before) {
+      if (same < old_size_ - at && same < needle_size && old_[at + same] < needle[same]) {
         low = middle;
         low_common = same;
       } else {
@@ -100,8 +104,12 @@ class Matcher {
         high_common = same;
       }
     }
-    return low_common >= high_common ? std::pair{low_common, suffix(low)}
-                                     : std::pair{high_common, suffix(high)};
+    const bool low_inside = low >= 0 && (known == 0 || low >= pair_start_[pair_of(needle)]);
+    const bool high_inside = high < old_size_ && (known == 0 || high < pair_start_[pair_of(needle) + 1]);
+    const std::int64_t low_length = low_inside ? common(suffix(low), 0) : -1;
+    const std::int64_t high_length = high_inside ? common(suffix(high), 0) : -1;
+    return low_length > high_length ? std::pair{low_length, suffix(low)}
+                                     : std::pair{high_length, suffix(high)};
   }
 
   // The entries covering new[begin, end), found the bsdiff way: look for a match that is better
