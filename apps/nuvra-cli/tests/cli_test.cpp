@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+
+#include "nuvra/testing/temp_folder.hpp"
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,28 +27,10 @@ struct Outcome {
   std::string err;
 };
 
-class Cli : public ::testing::Test {
+class Cli : public nuvra::testing::TempFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("nuvra-cli-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string file(const std::string& name, const std::string& bytes) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
-  }
-
-  static std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string file(const std::string& name, const std::string& bytes) { return write(name, bytes).string(); }
+  static std::string slurp(const fs::path& path) { return read(path); }
 
   // Starts nuvra with `args`; standard input comes from a pipe that `feed` writes to.
   pid_t start(const std::vector<std::string>& args, int& stdin_write) {
@@ -56,8 +40,8 @@ class Cli : public ::testing::Test {
     if (pid == 0) {
       dup2(pipe_fds[0], 0);
       close(pipe_fds[1]);
-      const int out = open((dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int out = open((root_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open((root_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(out, 1);
       dup2(err, 2);
       std::vector<char*> argv{const_cast<char*>(NUVRA_CLI)};
@@ -74,8 +58,8 @@ class Cli : public ::testing::Test {
   Outcome finish(pid_t pid) {
     int status = 0;
     waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir_ / "stdout"),
-            slurp(dir_ / "stderr")};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(root_ / "stdout"),
+            slurp(root_ / "stderr")};
   }
 
   Outcome nuvra(const std::vector<std::string>& args, const std::string& input = "") {
@@ -86,7 +70,6 @@ class Cli : public ::testing::Test {
     return finish(pid);
   }
 
-  fs::path dir_;
 };
 
 TEST_F(Cli, CheckAnswersWithTheDiagnosticsArray) {
@@ -118,7 +101,7 @@ TEST_F(Cli, RefusesWhatItCannotRead) {
   EXPECT_EQ(not_utf8.out, "");
   EXPECT_EQ(not_utf8.err, "Faýl UTF-8 bolmaly.\n");
 
-  const Outcome missing = nuvra({"check", (dir_ / "missing.zh").string()});
+  const Outcome missing = nuvra({"check", (root_ / "missing.zh").string()});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("missing.zh"), std::string::npos);
   EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1);
@@ -156,7 +139,7 @@ TEST_F(Cli, RunJsonReadsAnswersLineByLine) {
 }
 
 TEST_F(Cli, RunBudgetsAndDrawing) {
-  const std::string svg = (dir_ / "out.svg").string();
+  const std::string svg = (root_ / "out.svg").string();
   const Outcome drawn = nuvra({"run", "--json", "--svg", svg, file("d.zh", "öňe 100\n")});
   EXPECT_EQ(drawn.status, 0);
   EXPECT_EQ(slurp(svg), nlohmann::json::parse(drawn.out)["graphics_svg"]);

@@ -6,12 +6,12 @@
 #include <random>
 #include <thread>
 
-#include "temp_folder.hpp"
+#include "nuvra/testing/temp_folder.hpp"
 
 namespace nuvra::files {
 namespace {
 
-using Crash = testing::TempFolder;
+using Crash = nuvra::testing::TempFolder;
 
 TEST_F(Crash, KilledSavesNeverTearTheFile) {
   const std::string a = std::string(900'000, 'a') + "\n";

@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 
 #include "nuvra/files/json.hpp"
-#include "temp_folder.hpp"
+#include "nuvra/testing/temp_folder.hpp"
 
 namespace nuvra::files {
 namespace {
 
-using Documents = testing::TempFolder;
+using Documents = nuvra::testing::TempFolder;
 namespace fs = std::filesystem;
 
 TEST(SourcePaths, ExtensionIsZhInAnyCase) {

@@ -1,11 +1,11 @@
 #include "nuvra/files/recent.hpp"
 
-#include "temp_folder.hpp"
+#include "nuvra/testing/temp_folder.hpp"
 
 namespace nuvra::files {
 namespace {
 
-using Recent = testing::TempFolder;
+using Recent = nuvra::testing::TempFolder;
 namespace fs = std::filesystem;
 
 TEST_F(Recent, RememberKeepsTwelveWithoutDuplicates) {

@@ -1,12 +1,12 @@
 #include "nuvra/files/workspace.hpp"
 
 #include "nuvra/files/json.hpp"
-#include "temp_folder.hpp"
+#include "nuvra/testing/temp_folder.hpp"
 
 namespace nuvra::files {
 namespace {
 
-using Workspaces = testing::TempFolder;
+using Workspaces = nuvra::testing::TempFolder;
 namespace fs = std::filesystem;
 
 std::vector<std::string> relatives(const std::vector<WorkspaceFile>& files) {

@@ -7,13 +7,12 @@
 
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "commands/command_table.hpp"
+#include "nuvra/testing/temp_folder.hpp"
 
 namespace nuvra::host::testing {
 
@@ -89,18 +88,12 @@ class ThreadExecutor final : public Executor {
   std::vector<std::thread> threads_;
 };
 
-class HostTest : public ::testing::Test {
+class HostTest : public nuvra::testing::TempFolder {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("nuvra-host-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    root_ = fs::canonical(root_);
+    TempFolder::SetUp();
     if (auto dir = lock_member(state_.data_dir)) **dir = root_ / "data";
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   // Calls a command and waits for its answer.
   CommandResult call(const std::string& name, Json args = Json::object()) {
@@ -114,20 +107,6 @@ class HostTest : public ::testing::Test {
     return future;
   }
 
-  fs::path write(const fs::path& relative, const std::string& bytes) {
-    const fs::path path = root_ / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-  static std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  fs::path root_;
   AppState state_;
   RecordingEvents events_;
   ScriptedDialogs dialogs_;

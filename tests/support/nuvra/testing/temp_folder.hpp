@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-namespace nuvra::files::testing {
+namespace nuvra::testing {
 
 namespace fs = std::filesystem;
 
@@ -17,7 +17,7 @@ class TempFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() /
-            ("nuvra-files-" + std::to_string(getpid()) + "-" +
+            ("nuvra-test-" + std::to_string(getpid()) + "-" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_);
@@ -49,4 +49,4 @@ class TempFolder : public ::testing::Test {
   fs::path root_;
 };
 
-}  // namespace nuvra::files::testing
+}  // namespace nuvra::testing
