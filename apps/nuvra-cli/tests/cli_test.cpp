@@ -65,7 +65,7 @@ class Cli : public nuvra::testing::TempFolder {
   Outcome nuvra(const std::vector<std::string>& args, const std::string& input = "") {
     int in = -1;
     const pid_t pid = start(args, in);
-    EXPECT_EQ(write(in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    EXPECT_EQ(::write(in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
     close(in);
     return finish(pid);
   }
