@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -49,5 +50,8 @@ int main(int argc, char** argv) {
   nuvra::host::shell::install_test_hooks(shell, nuvra::host::shell::read_test_hooks(arguments));
 #endif
   shell.run();
-  return 0;
+  // A worker may still be finishing a program or a file; end the process without tearing the
+  // state down under it. Everything that must last is already on disk.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
