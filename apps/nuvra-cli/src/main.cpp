@@ -1,14 +1,16 @@
 // `nuvra`: checks and runs programs from a terminal.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +19,7 @@
 #include "line_input.hpp"
 #include "nuvra/core/compiler.hpp"
 #include "nuvra/core/json.hpp"
+#include "nuvra/core/source_limits.hpp"
 #include "nuvra/core/text.hpp"
 #include "nuvra/core/vm.hpp"
 
@@ -47,19 +50,36 @@ int usage_error(std::string_view message) {
   return kExitUsage;
 }
 
-// The file's bytes, unchanged, or a one-line reason.
+// The file's bytes, unchanged, or a one-line reason. Only regular files are read (a FIFO would
+// block and a device never end), and never more than one byte over the source limit: the core
+// reports the oversized program itself.
 std::optional<std::string> read_source(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": " + std::strerror(errno);
+  const auto fail = [&](const char* reason) {
+    error = path + ": " + reason;
     return std::nullopt;
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return fail(std::strerror(errno));
+  if (S_ISDIR(info.st_mode)) return fail(std::strerror(EISDIR));
+  if (!S_ISREG(info.st_mode)) return fail("not a regular file");
+  std::string bytes(nuvra::SourceLimits::max_source_bytes + 1, '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(std::strerror(errno));
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = path + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  if (!nuvra::is_valid_utf8(bytes)) {
+  bytes.resize(done);
+  // An oversized file is cut at any byte; the core refuses it for its size before its text.
+  if (done <= nuvra::SourceLimits::max_source_bytes && !nuvra::is_valid_utf8(bytes)) {
     error = "Faýl UTF-8 bolmaly.";
     return std::nullopt;
   }
@@ -119,16 +139,27 @@ std::optional<RunOptions> parse_run_options(const std::vector<std::string_view>&
   return options;
 }
 
-// Writes through a temporary file so a failed write leaves no half-written drawing.
+// Writes through a temporary file so a failed write leaves no half-written drawing. The
+// temporary name is this process's own and created exclusively, so no file of the user's is
+// ever replaced but the target.
 bool write_file(const std::string& path, const std::string& bytes, std::string& error) {
-  const std::string temporary = path + ".tmp";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) {
+  const std::filesystem::path target(path);
+  const std::filesystem::path temporary =
+      target.parent_path() / ("." + target.filename().string() + ".nuvra-" + std::to_string(::getpid()) + ".tmp");
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
     error = path + ": " + std::strerror(errno);
     return false;
   }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
+  std::size_t done = 0;
+  bool written = true;
+  while (written && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    written = n > 0;
+    if (written) done += static_cast<std::size_t>(n);
+  }
+  const bool closed = ::close(fd) == 0;
   if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
     error = path + ": " + std::strerror(errno);
     std::remove(temporary.c_str());

@@ -1,6 +1,8 @@
 // Runs the real `nuvra` binary on real files.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,7 +59,9 @@ class Cli : public nuvra::testing::TempFolder {
 
   Outcome finish(pid_t pid) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    peak_rss_kib_ = usage.ru_maxrss;
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(root_ / "stdout"),
             slurp(root_ / "stderr")};
   }
@@ -70,6 +74,7 @@ class Cli : public nuvra::testing::TempFolder {
     return finish(pid);
   }
 
+  long peak_rss_kib_ = 0;  // of the last finished process
 };
 
 TEST_F(Cli, CheckAnswersWithTheDiagnosticsArray) {
@@ -115,6 +120,30 @@ TEST_F(Cli, RefusesWhatItCannotRead) {
   }
 }
 
+// Only regular files are read, and never more than the limit allows: nothing blocks or grows.
+TEST_F(Cli, RefusesWhatIsNotARegularFile) {
+  ASSERT_EQ(mkfifo((root_ / "pipe.zh").c_str(), 0600), 0);
+  fs::create_directory(root_ / "folder.zh");
+  const std::pair<std::string, std::string> cases[] = {
+      {"/dev/zero", "/dev/zero: not a regular file\n"},
+      {(root_ / "pipe.zh").string(), (root_ / "pipe.zh").string() + ": not a regular file\n"},
+      {(root_ / "folder.zh").string(), (root_ / "folder.zh").string() + ": Is a directory\n"},
+  };
+  for (const auto& [path, message] : cases) {
+    for (const char* command : {"check", "run"}) {
+      const Outcome o = nuvra({command, path});
+      EXPECT_EQ(o.status, 2) << path;
+      EXPECT_EQ(o.err, message);
+    }
+  }
+  // Cut one byte past the limit in the middle of a letter, a large file is still the core's E001.
+  std::string big = "#";
+  while (big.size() < 2'000'000) big += "ý";
+  const Outcome o = nuvra({"check", file("big.zh", big)});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(nlohmann::json::parse(o.out)[0]["code"], "E001");
+}
+
 TEST_F(Cli, RunJsonReadsAnswersLineByLine) {
   const std::string program = file("ask.zh",
                                    "goý a = giriz(\"Adyň? \")\n"
@@ -143,6 +172,17 @@ TEST_F(Cli, RunBudgetsAndDrawing) {
   const Outcome drawn = nuvra({"run", "--json", "--svg", svg, file("d.zh", "öňe 100\n")});
   EXPECT_EQ(drawn.status, 0);
   EXPECT_EQ(slurp(svg), nlohmann::json::parse(drawn.out)["graphics_svg"]);
+
+  // The drawing goes through a temporary file of this run's own: a user's file named like one
+  // is left alone.
+  const std::string near = svg + ".tmp";
+  file("out.svg.tmp", "mine");
+  EXPECT_EQ(nuvra({"run", "--svg", svg, file("d2.zh", "öňe 50\n")}).status, 0);
+  EXPECT_EQ(slurp(near), "mine");
+  EXPECT_NE(slurp(svg).find("50.000"), std::string::npos);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(root_)) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(std::ranges::count_if(left, [](const std::string& n) { return n.starts_with(".out.svg"); }), 0);
 
   const Outcome limited =
       nuvra({"run", "--json", "--max-instructions", "10", file("loop.zh", "gaýtala 100\ngutardy\n")});
@@ -192,6 +232,18 @@ TEST_F(Cli, HostileProgramsEndWithTheirCode) {
     EXPECT_EQ(result["diagnostics"][0]["code"], code) << name;
     EXPECT_LE(result["stdout"].get<std::string>().size(), 262'144u) << name;
   }
+}
+
+// A function body that could assign tens of thousands of names costs only what a call assigns:
+// 64 nested calls of it stay small and quick.
+TEST_F(Cli, RecursionOverManyNamesStaysSmall) {
+  std::string program = "funksiýa f(n)\n  eger n > 0\n    f(n - 1)\n  gutardy\n  gaýtar 0\n";
+  for (int i = 0; program.size() < 1'040'000; ++i) program += "  goý a" + std::to_string(i) + " = 1\n";
+  program += "gutardy\nf(63)\n";
+  const Outcome o = nuvra({"run", "--json", file("deep.zh", program)});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(nlohmann::json::parse(o.out)["instructions"], 766);
+  EXPECT_LT(peak_rss_kib_, 64 * 1024);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The patch reader: every length and position is checked before it is used.
+#include <algorithm>
 #include <cstring>
 
 #include "bzip2.hpp"
@@ -9,6 +10,9 @@ namespace nuvra::bsdiff {
 namespace {
 
 using Span = std::span<const std::uint8_t>;
+
+constexpr std::int64_t kEntriesPerPatch = 4096;
+constexpr std::int64_t kEntriesPerControlByte = 16;
 
 std::unexpected<std::string> corrupt(const std::string& what) {
   return std::unexpected("Corrupt patch: " + what);
@@ -50,9 +54,14 @@ std::expected<Bytes, std::string> apply_patch(Span old_bytes, Span patch,
   Bytes out(header->new_size);
   std::int64_t new_position = 0;
   std::int64_t old_position = 0;
-  // An entry that adds and copies nothing is legal but makes no progress; allowing a few per
-  // byte of output keeps a hostile patch from looping for long.
-  std::int64_t entries_left = 2 * new_size + 2;
+  // The number of control entries is bounded twice. An entry that adds and copies nothing is
+  // legal but makes no progress, so a few per byte of output are allowed; and a tiny block of
+  // identical entries would still decompress into millions of them, so their number is also held
+  // to a multiple of the compressed control block (real patches hold well under one entry per
+  // compressed byte). A refused delta costs only the fallback to the full download.
+  std::int64_t entries_left =
+      std::min<std::int64_t>(2 * new_size + 2, kEntriesPerPatch + kEntriesPerControlByte *
+                                                                      static_cast<std::int64_t>(header->control_bytes));
   while (new_position < new_size) {
     if (--entries_left < 0) return corrupt("too many control entries");
     std::uint8_t numbers[24];

@@ -208,6 +208,14 @@ TEST_F(Patches, MalformedPatchesGiveErrors) {
       EXPECT_TRUE(result.error().starts_with("Corrupt patch: ")) << name << ": " << result.error();
     }
   }
+  // A few kilobytes of identical entries that make no progress, for a 64 MiB file: refused after
+  // a bounded number of them instead of decompressing gigabytes of control block.
+  const Bytes zeros = hand_made(std::vector<Entry>(1'000'000, {0, 0, 0}), {}, {}, 64 << 20);
+  ASSERT_LT(zeros.size(), 4096u);
+  const auto looping = apply_patch(old_bytes, zeros, 64 << 20);
+  ASSERT_FALSE(looping.has_value());
+  EXPECT_EQ(looping.error(), "Corrupt patch: too many control entries");
+
   // The caller's limit on the new size is checked before anything is allocated.
   const auto huge = apply_patch(old_bytes, with_header_number(24, INT64_MAX), 64 << 20);
   ASSERT_FALSE(huge.has_value());

@@ -36,18 +36,36 @@ struct Step {
   };
 };
 
+// A function's variables live in one array per function, shared by all its activations
+// (shallow binding): a slot belongs to the running activation only when it carries that
+// activation's number, and the value it held before is kept aside until the call returns. So a
+// call costs what it assigns, not how many names its body could assign.
+struct LocalSlot {
+  Value value;
+  std::uint64_t activation = 0;  // the activation that assigned it; 0 for none
+};
+
 struct FunctionLayout {
   std::uint64_t entry;
   std::size_t params;
-  std::size_t slots;  // params first, then every other name the body assigns
+  std::size_t slots;               // params first, then every other name the body assigns
+  std::vector<LocalSlot> storage;  // made at the first call
+};
+
+// What a slot held before the running activation first assigned it.
+struct SavedLocal {
+  std::uint32_t slot;
+  std::uint64_t activation;
+  Value value;
 };
 
 struct CallFrame {
-  std::size_t function;
-  std::size_t locals_base;
+  std::size_t saved_base;  // the callee's entries in saved_ begin here
   std::uint64_t return_pc;
   std::size_t stack_base;
   std::size_t loop_base;
+  LocalSlot* caller_locals;
+  std::uint64_t caller_activation;
 };
 
 class Machine {
@@ -86,8 +104,11 @@ class Machine {
   }
 
   const Value& load(const Step& step) const;
-  Value& slot_for_store(const Step& step);
   void store(const Step& step, Value value);
+  // Replaces a held value, counting the change against the memory budget.
+  void replace_held(Value& slot, Value&& value);
+  // Gives the running activation its own value in a local slot.
+  void bind_local(std::uint32_t slot, Value&& value);
 
   std::vector<Step> code_;
   std::vector<FunctionLayout> functions_;
@@ -102,8 +123,11 @@ class Machine {
   std::vector<std::uint64_t> loops_;
   std::string output_;
   std::vector<Value> globals_;
-  std::vector<Value> locals_;
   std::vector<CallFrame> frames_;
+  std::vector<SavedLocal> saved_;
+  LocalSlot* locals_ = nullptr;      // the running function's slots
+  std::uint64_t activation_ = 0;     // the running activation's number
+  std::uint64_t activations_ = 0;    // numbers handed out so far
   std::uint64_t variable_count_ = 0;
   std::uint64_t variable_bytes_ = 0;
 

@@ -77,7 +77,7 @@ void Machine::link(const CompiledProgram& program) {
       const auto found = slots.find(code_[pc].index);
       if (found != slots.end()) code_[pc].local = found->second;
     }
-    functions_.push_back(FunctionLayout{info.entry, info.params.size(), static_cast<std::size_t>(next)});
+    functions_.push_back(FunctionLayout{info.entry, info.params.size(), static_cast<std::size_t>(next), {}});
   }
 }
 
@@ -114,8 +114,8 @@ bool Machine::timed_out() {
 
 const Value& Machine::load(const Step& step) const {
   if (step.local >= 0 && !frames_.empty()) {
-    const Value& local = locals_[frames_.back().locals_base + static_cast<std::size_t>(step.local)];
-    if (!local.is_empty()) return local;
+    const LocalSlot& local = locals_[step.local];
+    if (local.activation == activation_) return local.value;
   }
   const Value& global = globals_[step.index];
   if (global.is_empty()) throw RunError{Problem::UndefinedVariable, names_[step.index]};
@@ -123,15 +123,16 @@ const Value& Machine::load(const Step& step) const {
 }
 
 // Assignment inside a function always goes to a local; at top level to a global.
-Value& Machine::slot_for_store(const Step& step) {
+void Machine::store(const Step& step, Value value) {
   if (step.local >= 0 && !frames_.empty()) {
-    return locals_[frames_.back().locals_base + static_cast<std::size_t>(step.local)];
+    LocalSlot& local = locals_[step.local];
+    if (local.activation != activation_) return bind_local(static_cast<std::uint32_t>(step.local), std::move(value));
+    return replace_held(local.value, std::move(value));
   }
-  return globals_[step.index];
+  replace_held(globals_[step.index], std::move(value));
 }
 
-void Machine::store(const Step& step, Value value) {
-  Value& slot = slot_for_store(step);
+void Machine::replace_held(Value& slot, Value&& value) {
   if (slot.is_number() && value.is_number()) {  // the common case: sizes and count unchanged
     slot = std::move(value);
     return;
@@ -144,6 +145,19 @@ void Machine::store(const Step& step, Value value) {
   slot = std::move(value);
   variable_bytes_ = bytes;
   variable_count_ = count;
+}
+
+void Machine::bind_local(std::uint32_t slot, Value&& value) {
+  const std::uint64_t bytes = variable_bytes_ + value_size(value);
+  if (bytes > MachineLimits::max_memory_bytes || variable_count_ + 1 > MachineLimits::max_variables) {
+    throw RunError{Problem::MemoryLimit};
+  }
+  LocalSlot& local = locals_[slot];
+  saved_.push_back(SavedLocal{slot, local.activation, std::move(local.value)});
+  local.value = std::move(value);
+  local.activation = activation_;
+  variable_bytes_ = bytes;
+  ++variable_count_;
 }
 
 // The budget checks come before every instruction: cancel flag, time, instruction count; the
@@ -377,7 +391,7 @@ void Machine::index_get() {
 
 void Machine::call_function(const Step& step) {
   if (step.operand >= functions_.size()) throw RunError{Problem::InternalError};
-  const FunctionLayout& function = functions_[step.operand];
+  FunctionLayout& function = functions_[step.operand];
   if (frames_.size() >= MachineLimits::max_call_depth) throw RunError{Problem::CallDepthLimit};
   const std::size_t k = function.params;
   if (stack_.size() < k) throw RunError{Problem::InternalError};
@@ -388,13 +402,12 @@ void Machine::call_function(const Step& step) {
       variable_bytes_ + bytes > MachineLimits::max_memory_bytes) {
     throw RunError{Problem::MemoryLimit};
   }
-  const std::size_t base = locals_.size();
-  locals_.resize(base + function.slots);
-  for (std::size_t i = 0; i < k; ++i) locals_[base + i] = stack_.take(first + i);
+  if (function.storage.size() < function.slots) function.storage.resize(function.slots);
+  frames_.push_back(CallFrame{saved_.size(), pc_, first, loops_.size(), locals_, activation_});
+  locals_ = function.storage.data();
+  activation_ = ++activations_;
+  for (std::size_t i = 0; i < k; ++i) bind_local(static_cast<std::uint32_t>(i), stack_.take(first + i));
   stack_.truncate(first);
-  variable_count_ += k;
-  variable_bytes_ += bytes;
-  frames_.push_back(CallFrame{step.operand, base, pc_, first, loops_.size()});
   pc_ = function.entry;
 }
 
@@ -403,12 +416,18 @@ void Machine::return_value() {
   Value result = pop();
   const CallFrame frame = frames_.back();
   frames_.pop_back();
-  for (std::size_t i = frame.locals_base; i < locals_.size(); ++i) {
-    if (locals_[i].is_empty()) continue;
+  // Every slot this activation assigned gets back what it held before the call.
+  for (std::size_t i = saved_.size(); i-- > frame.saved_base;) {
+    SavedLocal& saved = saved_[i];
+    LocalSlot& local = locals_[saved.slot];
     --variable_count_;
-    variable_bytes_ -= value_size(locals_[i]);
+    variable_bytes_ -= value_size(local.value);
+    local.value = std::move(saved.value);
+    local.activation = saved.activation;
   }
-  locals_.resize(frame.locals_base);
+  saved_.resize(frame.saved_base);
+  locals_ = frame.caller_locals;
+  activation_ = frame.caller_activation;
   stack_.truncate(frame.stack_base);
   if (loops_.size() > frame.loop_base) loops_.resize(frame.loop_base);
   pc_ = frame.return_pc;

@@ -55,6 +55,14 @@ TEST(Machine, ControlFlowAndScopes) {
       {"a local shadows once assigned",
        "goý x = 1\nfunksiýa f()\n gaýtala 2\n  ýaz x\n  goý x = 5\n gutardy\ngutardy\nf()",
        "1\n5\n"},
+      {"each call has its own locals, restored when the inner call returns",
+       "goý x = 0\nfunksiýa f(n)\n eger n > 0\n  ýaz x\n  goý x = n\n  f(n - 1)\n  ýaz x\n gutardy\n"
+       "gutardy\nf(2)\nýaz x",
+       "0\n0\n1\n2\n0\n"},
+      {"a name the outer call assigned is not the inner call's",
+       "funksiýa f(n)\n eger n > 1\n  goý y = 5\n  f(n - 1)\n  gaýtar y\n gutardy\n ýaz y\n"
+       "gutardy\nf(2)",
+       "", "E200", "Undefined variable: y", 7, 6},
       {"return leaves loops", "funksiýa f()\n gaýtala 5\n  gaýtar 9\n gutardy\ngutardy\n"
        "gaýtala 2\n ýaz f()\ngutardy", "9\n9\n"},
       {"indexed assignment in a function is local",
@@ -148,6 +156,9 @@ TEST(Machine, MemoryBudget) {
   // Parameters count as variables.
   std::string fewer;
   for (int i = 0; i < 1023; ++i) fewer += "goý v" + std::to_string(i) + " = 0\n";
+  // Locals are given back when their call returns: the same call can run again and again.
+  expect_run({"locals freed on return", fewer + "funksiýa f(x)\n goý x = x + 1\ngutardy\n"
+              "gaýtala 3000\n f(1)\ngutardy", ""});
   expect_run({"parameters", fewer + "funksiýa f(x, y)\ngutardy\nf(1, 2)", "", "E306",
               "Variable or operand memory limit reached", 1026, 1});
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <span>
 #include <string>
@@ -35,8 +36,12 @@ class Value {
   static Value text(std::string bytes);
   static Value array(ArrayData* body) noexcept;  // takes over the caller's reference
 
-  Value(const Value& other) noexcept : kind_(other.kind_), raw_(other.raw_) { retain(); }
-  Value(Value&& other) noexcept : kind_(other.kind_), raw_(other.raw_) {
+  Value(const Value& other) noexcept : kind_(other.kind_) {
+    copy_payload(other, *this);
+    retain();
+  }
+  Value(Value&& other) noexcept : kind_(other.kind_) {
+    copy_payload(other, *this);
     other.kind_ = Kind::Empty;
   }
   Value& operator=(const Value& other) noexcept {
@@ -53,7 +58,10 @@ class Value {
 
   void swap(Value& other) noexcept {
     std::swap(kind_, other.kind_);
-    std::swap(raw_, other.raw_);
+    Value held(Kind::Empty, 0);
+    copy_payload(*this, held);
+    copy_payload(other, *this);
+    copy_payload(held, other);
   }
 
   Kind kind() const noexcept { return kind_; }
@@ -72,6 +80,11 @@ class Value {
 
  private:
   Value(Kind kind, double n) noexcept : kind_(kind), number_(n) {}
+  // The payload moves as bytes, whichever member was written last: a copy through one member
+  // type would let the optimiser reorder it against reads through another.
+  static void copy_payload(const Value& from, Value& to) noexcept {
+    std::memcpy(&to.raw_, &from.raw_, sizeof raw_);
+  }
   void retain() const noexcept {
     if (is_shared()) ++shared_->references;
   }
