@@ -52,36 +52,59 @@ bool has_extension(const fs::path& path, std::string_view lower) {
                     [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a | 0x20 : a) == b; });
 }
 
-std::expected<std::string, Error> read_source_file(const fs::path& path) {
-  auto file = platform::open_for_reading(path);
-  if (!file) return std::unexpected(file.error());
-  const auto size = file->size();
+namespace {
+
+// Reads an open file under the size rules of read_source_file.
+std::expected<std::string, Error> read_limited(platform::File& file) {
+  const auto size = file.size();
   if (!size) return std::unexpected(size.error());
   if (*size > kMaxSourceBytes) return refuse(texts::kFileOverLimit);
   // Read one byte more than allowed, to notice a file that grew since its size was read.
   std::string bytes(kMaxSourceBytes + 1, '\0');
-  const auto read = file->read(bytes);
+  const auto read = file.read(bytes);
   if (!read) return std::unexpected(read.error());
   if (*read > kMaxSourceBytes) return refuse(texts::kFileTooLarge);
   bytes.resize(*read);
   return bytes;
 }
 
-std::expected<Document, Error> open_document(DocumentStore& store, const fs::path& path) {
+}  // namespace
+
+std::expected<std::string, Error> read_source_file(const fs::path& path) {
+  auto file = platform::open_for_reading(path);
+  if (!file) return std::unexpected(file.error());
+  return read_limited(*file);
+}
+
+bool is_inside(const fs::path& folder, const fs::path& file) {
+  const auto [folder_end, file_at] = std::ranges::mismatch(folder, file);
+  return folder_end == folder.end() && file_at != file.end();
+}
+
+std::expected<Document, Error> open_document(DocumentStore& store, const fs::path& path,
+                                             const std::optional<fs::path>& inside) {
   const auto canonical = platform::canonical(path);
   if (!canonical) return std::unexpected(canonical.error());
   if (!is_source_path(*canonical)) return refuse(texts::kOnlySourceFiles);
-  auto bytes = read_source_file(*canonical);
+  auto file = platform::open_for_reading(*canonical);
+  if (!file) return std::unexpected(file.error());
+  // The rules hold for the file actually opened: a folder on the way may have been swapped for
+  // a link since the path was made canonical.
+  const auto opened = file->opened_path();
+  if (!opened) return std::unexpected(opened.error());
+  if (inside && !is_inside(*inside, *opened)) return refuse(texts::kOutsideFolder);
+  if (!is_source_path(*opened)) return refuse(texts::kOnlySourceFiles);
+  auto bytes = read_limited(*file);
   if (!bytes) return std::unexpected(bytes.error());
   if (!nuvra::is_valid_utf8(*bytes)) return refuse(texts::kNotUtf8);
 
   for (const auto& [id, entry] : store.entries) {
     // The baseline stays: a change on disk since the last read is noticed by the next save.
-    if (entry.path == *canonical) return document(id, *canonical, std::move(*bytes));
+    if (entry.path == *opened) return document(id, *opened, std::move(*bytes));
   }
   const std::string id = "file-" + std::to_string(++store.opened_count);
-  store.entries.emplace(id, DocumentEntry{*canonical, *bytes});
-  return document(id, *canonical, std::move(*bytes));
+  store.entries.emplace(id, DocumentEntry{*opened, *bytes});
+  return document(id, *opened, std::move(*bytes));
 }
 
 std::string temporary_name(const std::string& id) {
@@ -99,12 +122,15 @@ std::expected<void, Error> save_document(DocumentStore& store, const std::string
   const auto before = read_source_file(entry.path);
   if (!before) return std::unexpected(before.error());
   if (*before != entry.baseline) return refuse(texts::kChangedElsewhere);
+  // A file the user may not write is not replaced behind its back.
+  if (auto writable = platform::check_writable(entry.path); !writable) return std::unexpected(writable.error());
 
   if (!entry.path.has_parent_path()) return refuse(texts::kNoFolder);
   const fs::path temporary_path = entry.path.parent_path() / temporary_name(id);
   auto file = platform::create_exclusive(temporary_path);
   if (!file) return std::unexpected(file.error());
   TemporaryFile temporary(temporary_path);
+  if (auto moded = file->take_mode_of(entry.path); !moded) return std::unexpected(moded.error());
   if (auto written = file->write_all_and_flush(content); !written) return std::unexpected(written.error());
   if (store.after_temporary_written) store.after_temporary_written(temporary_path);
 

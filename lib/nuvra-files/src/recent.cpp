@@ -1,8 +1,6 @@
 #include "nuvra/files/recent.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -13,9 +11,13 @@ namespace nuvra::files {
 namespace fs = std::filesystem;
 
 std::vector<std::string> load_recent(const fs::path& data_dir) {
-  std::ifstream in(data_dir / kRecentFileName, std::ios::binary);
-  if (!in) return {};
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto file = platform::open_for_reading(data_dir / kRecentFileName);
+  if (!file) return {};
+  // Twelve paths fit many times over; a larger file was not written by us and counts as malformed.
+  std::string text(kMaxRecentFileBytes + 1, '\0');
+  const auto read = file->read(text);
+  if (!read || *read > kMaxRecentFileBytes) return {};
+  text.resize(*read);
   const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!parsed.is_array()) return {};
   std::vector<std::string> recent;

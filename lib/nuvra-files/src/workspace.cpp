@@ -34,7 +34,7 @@ class Walker {
         if (std::ranges::find(kSkippedFolders, name) == kSkippedFolders.end()) {
           if (auto walked = walk(entry.path(), depth + 1); !walked) return walked;
         }
-      } else if (is_source_path(entry.path())) {
+      } else if (fs::is_regular_file(status) && is_source_path(entry.path())) {
         files_.push_back({entry.path().filename().string(), entry.path().lexically_relative(root_).string()});
       }
       if (full()) return {};
@@ -69,11 +69,17 @@ std::expected<fs::path, Error> resolve_workspace_file(const fs::path& folder, co
   if (!root) return std::unexpected(root.error());
   const auto file = platform::canonical(*root / relative);
   if (!file) return std::unexpected(file.error());
-  // Inside means: the file's components begin with all of the folder's.
-  const auto [folder_end, file_at] = std::ranges::mismatch(*root, *file);
-  const bool inside = folder_end == root->end() && file_at != file->end();
-  if (!inside || !is_source_path(*file)) return std::unexpected(Error(texts::kOutsideFolder));
+  if (!is_inside(*root, *file) || !is_source_path(*file)) return std::unexpected(Error(texts::kOutsideFolder));
   return *file;
+}
+
+std::expected<Document, Error> open_workspace_document(DocumentStore& store, const fs::path& folder,
+                                                       const std::string& relative) {
+  const auto resolved = resolve_workspace_file(folder, relative);
+  if (!resolved) return std::unexpected(resolved.error());
+  const auto root = platform::canonical(folder);
+  if (!root) return std::unexpected(root.error());
+  return open_document(store, *resolved, *root);
 }
 
 Workspace make_workspace(const fs::path& folder, std::vector<WorkspaceFile> files) {

@@ -16,6 +16,7 @@ TEST(SourcePaths, ExtensionIsZhInAnyCase) {
       {"a.zh", true},  {"a.ZH", true},  {"a.Zh", true},   {"dir.x/a.b.zh", true},
       {"a.zhh", false}, {"a.z", false},  {".zh", false},   {"zh", false},
       {"a.", false},   {"a.zh.", false}, {"a.zh/", false}, {"a.txt", false},
+      {std::string("/tmp/a\0b.zh", 11), false},
   };
   for (const auto& [path, source] : cases) EXPECT_EQ(is_source_path(path), source) << path;
 }
@@ -57,6 +58,52 @@ TEST_F(Documents, OpenRefusals) {
   // A byte-order mark stays the first character.
   EXPECT_EQ(open_document(store, write("bom.zh", "\xEF\xBB\xBFýaz 1\r\n"))->content, "\xEF\xBB\xBFýaz 1\r\n");
   EXPECT_EQ(store.entries.size(), 3u);  // refusals add nothing
+}
+
+// Opening never waits on the outside world: a FIFO, a folder or a device named like a program
+// is refused at once instead of blocking the store.
+TEST_F(Documents, OnlyRegularFilesAreOpened) {
+  DocumentStore store;
+  ASSERT_EQ(mkfifo((root_ / "pipe.zh").c_str(), 0600), 0);
+  fs::create_directory(root_ / "folder.zh");
+  EXPECT_EQ(open_document(store, root_ / "pipe.zh").error(), "Not a regular file");
+  EXPECT_EQ(open_document(store, root_ / "folder.zh").error(), "Is a directory");
+  EXPECT_EQ(read_source_file("/dev/zero").error(), "Not a regular file");
+  // Save as onto a FIFO goes through the same opening.
+  EXPECT_EQ(save_document_as(store, root_ / "pipe.zh", "x").error(), "Not a regular file");
+  // A document whose file became a FIFO is not saved into it.
+  const fs::path a = write("a.zh", "ýaz 1");
+  const std::string id = open_document(store, a)->id;
+  fs::remove(a);
+  ASSERT_EQ(mkfifo(a.c_str(), 0600), 0);
+  EXPECT_EQ(save_document(store, id, "x").error(), "Not a regular file");
+  EXPECT_TRUE(store.entries.size() == 1);
+}
+
+// A saved file keeps its mode (and owner and group), and a file nobody may write is refused.
+TEST_F(Documents, SavingKeepsTheModeAndRespectsReadOnly) {
+  DocumentStore store;
+  const std::pair<const char*, fs::perms> kept[] = {
+      {"private.zh", fs::perms::owner_read | fs::perms::owner_write},
+      {"shared.zh", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                        fs::perms::group_write | fs::perms::others_read},
+      {"script.zh", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec},
+  };
+  for (const auto& [name, perms] : kept) {
+    const fs::path path = write(name, "old");
+    fs::permissions(path, perms);
+    const std::string id = open_document(store, path)->id;
+    ASSERT_TRUE(save_document(store, id, "new").has_value()) << name;
+    EXPECT_EQ(read(path), "new");
+    EXPECT_EQ(fs::status(path).permissions(), perms) << name;
+  }
+  const fs::path locked = write("locked.zh", "old");
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string id = open_document(store, locked)->id;
+  EXPECT_EQ(save_document(store, id, "new").error(), "Permission denied");
+  EXPECT_EQ(save_document_as(store, locked, "new").error(), "Permission denied");
+  EXPECT_EQ(read(locked), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 4);  // no leftovers
 }
 
 TEST_F(Documents, SaveReplacesTheFileAndMovesTheBaseline) {

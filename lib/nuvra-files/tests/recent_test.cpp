@@ -38,6 +38,9 @@ TEST_F(Recent, LoadKeepsOnlyAWellFormedList) {
   EXPECT_TRUE(load(R"(["/a.zh", 5])").empty());
   EXPECT_TRUE(load(R"({"a": "/a.zh"})").empty());
   EXPECT_TRUE(load(R"(["/a.zh"] x)").empty());
+  // A path with a NUL byte names no file; a file too large to be ours counts as malformed.
+  EXPECT_EQ(load(R"(["/a\u0000b.zh", "/c.zh"])"), (std::vector<std::string>{"/c.zh"}));
+  EXPECT_TRUE(load(R"(["/a.zh")" + std::string(1'048'576, ' ') + "]").empty());
   EXPECT_TRUE(load(R"(["/a.zh")").empty());
   EXPECT_TRUE(load("").empty());
   std::string twenty = "[";

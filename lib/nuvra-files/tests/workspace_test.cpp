@@ -1,5 +1,7 @@
 #include "nuvra/files/workspace.hpp"
 
+#include <sys/stat.h>
+
 #include "nuvra/files/json.hpp"
 #include "nuvra/testing/temp_folder.hpp"
 
@@ -28,6 +30,7 @@ TEST_F(Workspaces, ListsSourceFilesSortedByBytes) {
   write("node_modules/x/skipped.zh", "");
   fs::create_directory_symlink(root_ / "a", root_ / "linked-folder");
   fs::create_symlink(root_ / "a.zh", root_ / "linked.zh");
+  ASSERT_EQ(mkfifo((root_ / "pipe.zh").c_str(), 0600), 0);
 
   const auto files = list_folder(root_ / "." ).value();
   EXPECT_EQ(relatives(files),
@@ -81,6 +84,25 @@ TEST_F(Workspaces, ResolvesOnlyFilesInsideTheFolder) {
   // The folder deleted while open.
   fs::remove_all(work);
   EXPECT_EQ(resolve_workspace_file(work, "sub/a.zh").error(), "No such file or directory");
+}
+
+// The check and the opening agree: a folder swapped for a link to elsewhere after the path was
+// resolved does not open the file it now leads to.
+TEST_F(Workspaces, TheFileOpenedIsTheFileChecked) {
+  DocumentStore store;
+  const fs::path folder = root_ / "work";
+  write("work/lessons/a.zh", "ýaz 1");
+  write("outside/a.zh", "secret");
+  const fs::path resolved = resolve_workspace_file(folder, "lessons/a.zh").value();
+  fs::rename(folder / "lessons", root_ / "moved");
+  fs::create_directory_symlink(root_ / "outside", folder / "lessons");
+  EXPECT_EQ(open_document(store, resolved, folder).error(), "Faýl saýlanan bukjanyň içinde bolmaly.");
+  EXPECT_EQ(open_workspace_document(store, folder, "lessons/a.zh").error(),
+            "Faýl saýlanan bukjanyň içinde bolmaly.");
+  EXPECT_TRUE(store.entries.empty());
+  fs::remove(folder / "lessons");
+  fs::rename(root_ / "moved", folder / "lessons");
+  EXPECT_EQ(open_workspace_document(store, folder, "lessons/a.zh")->content, "ýaz 1");
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include "app/startup.hpp"
 #include "host_fixture.hpp"
 
@@ -49,6 +51,40 @@ TEST_F(Files, SaveAs) {
   dialogs_.answers = {};
   EXPECT_EQ(call("save_as", {{"name", "t"}, {"content", "x"}, {"currentId", "file-1"}}).value(), Json(nullptr));
   EXPECT_EQ(call("recent_files").value()[0], (root_ / "test.zh").string());
+}
+
+// The save dialog asked about the name typed; the file written carries ".zh" as well. When that
+// file exists, the dialog is shown again with the full name instead of replacing it unasked.
+TEST_F(Files, SaveAsNeverReplacesAFileNobodyWasAskedAbout) {
+  const fs::path existing = write("test.zh", "ýaz \"meniňki\"");
+  dialogs_.answers = {root_ / "test", std::nullopt};
+  EXPECT_EQ(call("save_as", {{"name", "täze.zh"}, {"content", "other"}}).value(), Json(nullptr));
+  EXPECT_EQ(read(existing), "ýaz \"meniňki\"");
+  ASSERT_EQ(dialogs_.suggested_names.size(), 2u);
+  EXPECT_EQ(dialogs_.suggested_names[1], "test.zh");
+  EXPECT_EQ(dialogs_.starts[1], root_);
+
+  // Agreed in the second dialog (which asks about test.zh itself): replaced.
+  dialogs_.answers = {root_ / "test", existing};
+  EXPECT_EQ(call("save_as", {{"name", "täze.zh"}, {"content", "other"}}).value()["name"], "test.zh");
+  EXPECT_EQ(read(existing), "other");
+}
+
+// Opening never waits on the outside world, so a FIFO named like a program blocks no command.
+TEST_F(Files, AFifoIsRefusedEverywhere) {
+  const fs::path fifo = root_ / "work" / "pipe.zh";
+  fs::create_directories(fifo.parent_path());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  dialogs_.answers = {fifo};
+  EXPECT_EQ(call("open_file").error(), "Not a regular file");
+  dialogs_.answers = {fifo};
+  EXPECT_EQ(call("save_as", {{"name", "x"}, {"content", "x"}}).error(), "Not a regular file");
+  dialogs_.answers = {root_ / "work"};
+  EXPECT_EQ(call("open_folder").value()["files"], Json::array());
+  EXPECT_EQ(call("open_workspace_file", {{"relative", "pipe.zh"}}).error(), "Not a regular file");
+  set_up(state_, root_ / "data", {fifo.string()});
+  EXPECT_EQ(call("startup_documents").value(), Json::array());
+  EXPECT_EQ(call("close_file", {{"id", "file-1"}}).value(), Json(nullptr));
 }
 
 TEST_F(Files, RecentList) {

@@ -56,9 +56,11 @@ class ScriptedDialogs final : public Dialogs {
     filters.push_back(filter);
     return next();
   }
-  std::optional<fs::path> save_file(const FileFilter& filter, const std::string& suggested) override {
+  std::optional<fs::path> save_file(const FileFilter& filter, const std::string& suggested,
+                                    const std::optional<fs::path>& folder) override {
     filters.push_back(filter);
     suggested_names.push_back(suggested);
+    starts.push_back(folder);
     return next();
   }
   std::optional<fs::path> pick_folder(const std::optional<fs::path>& start) override {
@@ -75,16 +77,36 @@ class ScriptedDialogs final : public Dialogs {
   }
 };
 
+// Each job on a thread of its own. While held, jobs wait as they would for a busy pool.
 class ThreadExecutor final : public Executor {
  public:
   ~ThreadExecutor() override {
+    release();
     for (std::thread& t : threads_) t.join();
   }
   void run_blocking(std::function<CommandResult()> job, std::function<void(CommandResult)> done) override {
-    threads_.emplace_back([job = std::move(job), done = std::move(done)] { done(job()); });
+    threads_.emplace_back([this, job = std::move(job), done = std::move(done)] {
+      {
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [&] { return !held_; });
+      }
+      done(job());
+    });
+  }
+  void hold() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+    released_.notify_all();
   }
 
  private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool held_ = false;
   std::vector<std::thread> threads_;
 };
 

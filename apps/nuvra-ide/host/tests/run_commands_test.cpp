@@ -26,6 +26,20 @@ TEST_F(Runs, ResultKeysAndASecondRunWhileTheFirstGoesOn) {
   EXPECT_EQ(call("run_program", run_args("ýaz 2", "run-3")).value()["stdout"], "2\n");
 }
 
+// A stop that arrives while the run still waits for a worker is not lost: the run ends as
+// stopped instead of waiting for an answer nobody will give.
+TEST_F(Runs, AStopBeforeTheRunStartsStopsIt) {
+  executor_.hold();
+  auto run = start("run_program", run_args("ýaz giriz()", "early"));
+  EXPECT_EQ(call("stop_program", {{"runId", "early"}}).value(), Json(nullptr));
+  executor_.release();
+  const Json result = run.get().value();
+  EXPECT_EQ(result["cancelled"], true);
+  EXPECT_EQ(result["diagnostics"][0]["code"], "E300");
+  EXPECT_EQ(events_.size(), 0u);  // no question was asked
+  EXPECT_EQ(call("run_program", run_args("ýaz 1", "next")).value()["stdout"], "1\n");
+}
+
 TEST_F(Runs, QuestionsAreNumberedAndCarryTheOutputSoFar) {
   auto run = start("run_program",
                    run_args("ýaz \"Salam\"\ngoý a = giriz(\"Adyň? \")\nýaz a\ngoý b = giriz()\nýaz b", "r"));

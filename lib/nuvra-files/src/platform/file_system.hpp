@@ -31,6 +31,10 @@ class File {
 
   // The size the file's metadata gives.
   std::expected<std::uint64_t, Error> size() const;
+  // The canonical path of the file as it was opened, whatever happened to the name since.
+  std::expected<std::filesystem::path, Error> opened_path() const;
+  // Gives this file the mode, and where the system permits the owner and group, of `model`.
+  std::expected<void, Error> take_mode_of(const std::filesystem::path& model);
   // Reads until `out` is full or the file ends; gives the number of bytes read.
   std::expected<std::size_t, Error> read(std::span<char> out);
   // Writes everything, then flushes it to the disk.
@@ -41,7 +45,13 @@ class File {
   int fd_ = -1;
 };
 
+// Opens a regular file for reading. Opening never waits (a FIFO would wait for a writer), and
+// anything but a regular file is refused.
 std::expected<File, Error> open_for_reading(const std::filesystem::path& path);
+
+// True when the user may replace the file's content. Beyond the system's own check, a file that
+// nobody may write counts as marked read-only on purpose, even for the superuser.
+std::expected<void, Error> check_writable(const std::filesystem::path& path);
 
 // True when the path's metadata can be read (it names something, following links).
 bool metadata_readable(const std::filesystem::path& path);

@@ -50,6 +50,19 @@ std::expected<std::size_t, Error> File::read(std::span<char> out) {
   return done;
 }
 
+std::expected<std::filesystem::path, Error> File::opened_path() const {
+  return canonical("/proc/self/fd/" + std::to_string(fd_));
+}
+
+std::expected<void, Error> File::take_mode_of(const std::filesystem::path& model) {
+  struct stat info {};
+  if (::stat(model.c_str(), &info) != 0) return std::unexpected(last_error());
+  // Only the superuser may give a file away; others keep their own ownership, as any editor does.
+  if (::fchown(fd_, info.st_uid, info.st_gid) != 0 && errno != EPERM) return std::unexpected(last_error());
+  if (::fchmod(fd_, info.st_mode & 07777) != 0) return std::unexpected(last_error());
+  return {};
+}
+
 std::expected<void, Error> File::write_all_and_flush(std::span<const char> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -69,9 +82,22 @@ std::expected<void, Error> File::close() {
 }
 
 std::expected<File, Error> open_for_reading(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::unexpected(last_error());
-  return File(fd);
+  File file(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::unexpected(last_error());
+  if (S_ISDIR(info.st_mode)) return std::unexpected(Error(std::strerror(EISDIR)));
+  if (!S_ISREG(info.st_mode)) return std::unexpected(Error("Not a regular file"));
+  return file;
+}
+
+std::expected<void, Error> check_writable(const std::filesystem::path& path) {
+  if (::access(path.c_str(), W_OK) != 0) return std::unexpected(last_error());
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::unexpected(last_error());
+  if ((info.st_mode & 0222) == 0) return std::unexpected(Error(std::strerror(EACCES)));
+  return {};
 }
 
 bool metadata_readable(const std::filesystem::path& path) {

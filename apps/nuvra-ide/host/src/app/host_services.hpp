@@ -33,8 +33,10 @@ class Dialogs {
  public:
   virtual ~Dialogs() = default;
   virtual std::optional<std::filesystem::path> open_file(const FileFilter& filter) = 0;
-  virtual std::optional<std::filesystem::path> save_file(const FileFilter& filter,
-                                                         const std::string& suggested_name) = 0;
+  // Asks before replacing a file of exactly the name it returns. With `folder`, starts there.
+  virtual std::optional<std::filesystem::path> save_file(
+      const FileFilter& filter, const std::string& suggested_name,
+      const std::optional<std::filesystem::path>& folder = std::nullopt) = 0;
   virtual std::optional<std::filesystem::path> pick_folder(
       const std::optional<std::filesystem::path>& start) = 0;
 };

@@ -12,6 +12,25 @@ CommandTable::CommandTable(HostContext context, Executor& executor)
   add_run_commands();
 }
 
+namespace {
+
+// Every command part is shielded: an unexpected failure becomes a rejection and leaves the state
+// as the member locks left it.
+template <typename Part>
+CommandResult shielded(const std::string& name, Part&& part) {
+  try {
+    return part();
+  } catch (const ArgumentError& error) {
+    return std::unexpected(std::string(error.what()));
+  } catch (const std::exception& error) {
+    return std::unexpected("command " + name + " ended abnormally: " + error.what());
+  } catch (...) {
+    return std::unexpected("command " + name + " ended abnormally");
+  }
+}
+
+}  // namespace
+
 void CommandTable::dispatch(const std::string& name, const Json& args,
                             std::function<void(CommandResult)> reply) {
   const auto found = commands_.find(name);
@@ -20,19 +39,19 @@ void CommandTable::dispatch(const std::string& name, const Json& args,
     return;
   }
   const Command& command = found->second;
-  // Every body is shielded: an unexpected failure becomes a rejection and leaves the state as
-  // the member locks left it.
-  auto run = [this, name, args, &command]() -> CommandResult {
-    try {
-      return command.body(context_, args);
-    } catch (const ArgumentError& error) {
-      return std::unexpected(std::string(error.what()));
-    } catch (const std::exception& error) {
-      return std::unexpected("command " + name + " ended abnormally: " + error.what());
-    } catch (...) {
-      return std::unexpected("command " + name + " ended abnormally");
-    }
-  };
+  if (command.prepare) {
+    Job job;
+    const CommandResult prepared = shielded(name, [&]() -> CommandResult {
+      auto made = command.prepare(context_, args);
+      if (!made) return std::unexpected(made.error());
+      job = std::move(*made);
+      return Json(nullptr);
+    });
+    if (!prepared) return reply(prepared);
+    executor_.run_blocking([name, job = std::move(job)] { return shielded(name, job); }, std::move(reply));
+    return;
+  }
+  auto run = [this, name, args, &command] { return shielded(name, [&] { return command.body(context_, args); }); };
   if (command.runs == Runs::OnEventLoop) {
     reply(run());
   } else {

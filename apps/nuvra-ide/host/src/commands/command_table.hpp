@@ -23,6 +23,10 @@ struct HostContext {
 class CommandTable {
  public:
   using Body = std::function<CommandResult(HostContext&, const Json& args)>;
+  // A worker command whose first part must happen on the dispatching side, before the work is
+  // queued: it gives the work, or a rejection.
+  using Job = std::function<CommandResult()>;
+  using Prepare = std::function<std::expected<Job, std::string>(HostContext&, const Json& args)>;
 
   CommandTable(HostContext context, Executor& executor);
 
@@ -36,8 +40,12 @@ class CommandTable {
   struct Command {
     Runs runs;
     Body body;
+    Prepare prepare;  // set instead of `body` for prepared worker commands
   };
-  void add(const std::string& name, Runs runs, Body body) { commands_[name] = {runs, std::move(body)}; }
+  void add(const std::string& name, Runs runs, Body body) { commands_[name] = {runs, std::move(body), {}}; }
+  void add_prepared(const std::string& name, Prepare prepare) {
+    commands_[name] = {Runs::OnWorker, {}, std::move(prepare)};
+  }
   void add_file_commands();
   void add_run_commands();
 

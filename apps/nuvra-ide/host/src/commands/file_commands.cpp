@@ -33,16 +33,37 @@ void remember_recent(AppState& state, const std::string& path) {
 }
 
 // Opens under the documents lock, then remembers the file with the lock released.
-CommandResult open_and_remember(AppState& state, const fs::path& path) {
+template <typename Open>
+CommandResult open_with_and_remember(AppState& state, Open open) {
   std::expected<files::Document, std::string> document;
   {
     auto documents = lock_member(state.documents);
     if (!documents) return failure(documents.error());
-    document = files::open_document(**documents, path);
+    document = open(**documents);
   }
   if (!document) return failure(document.error());
   remember_recent(state, document->path);
   return files::to_json(*document);
+}
+
+CommandResult open_and_remember(AppState& state, const fs::path& path) {
+  return open_with_and_remember(state, [&](files::DocumentStore& store) { return files::open_document(store, path); });
+}
+
+// The save dialog's answer, with ".zh" added to a name typed without any extension (another
+// extension is refused later). The dialog asked before replacing the name it returned, not the
+// completed one: when that one exists, the dialog is shown again with it, so that the person is
+// asked about the very file that would be replaced.
+std::optional<fs::path> choose_source_name(Dialogs& dialogs, const std::string& suggested_name) {
+  std::optional<fs::path> chosen = dialogs.save_file(kSourceFilter, suggested_name);
+  while (chosen && !files::extension_of(*chosen)) {
+    fs::path completed = *chosen;
+    completed += ".zh";
+    std::error_code ignored;
+    if (!fs::exists(fs::symlink_status(completed, ignored))) return completed;
+    chosen = dialogs.save_file(kSourceFilter, completed.filename().string(), completed.parent_path());
+  }
+  return chosen;
 }
 
 template <typename T>
@@ -102,10 +123,8 @@ void CommandTable::add_file_commands() {
     const std::string name = read.text("name");
     const std::string content = read.text("content");
     const std::optional<std::string> current_id = read.optional_text("currentId");
-    auto chosen = host.dialogs.save_file(kSourceFilter, name);
+    const auto chosen = choose_source_name(host.dialogs, name);
     if (!chosen) return Json(nullptr);
-    // A name typed without any extension gets ".zh"; another extension is refused later.
-    if (!files::extension_of(*chosen)) *chosen += ".zh";
     std::expected<files::Document, std::string> document;
     {
       auto documents = lock_member(host.state.documents);
@@ -159,9 +178,9 @@ void CommandTable::add_file_commands() {
     const auto root = copy_of(host.state.workspace_root);
     if (!root) return failure(root.error());
     if (!*root) return failure(kOpenFolderFirst);
-    const auto resolved = files::resolve_workspace_file(**root, relative);
-    if (!resolved) return failure(resolved.error());
-    return open_and_remember(host.state, *resolved);
+    return open_with_and_remember(host.state, [&](files::DocumentStore& store) {
+      return files::open_workspace_document(store, **root, relative);
+    });
   });
 
   add("export_svg", Runs::OnWorker, [](HostContext& host, const Json& args) -> CommandResult {

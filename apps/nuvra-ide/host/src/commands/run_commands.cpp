@@ -77,33 +77,51 @@ class HostInputProvider final : public InputProvider {
   std::uint64_t requests_ = 0;
 };
 
+// Clears the active run when the run ends, or when its job is dropped without running.
+class RunRegistration {
+ public:
+  RunRegistration(AppState& state, std::string run_id) : state_(state), run_id_(std::move(run_id)) {}
+  RunRegistration(const RunRegistration&) = delete;
+  RunRegistration& operator=(const RunRegistration&) = delete;
+  ~RunRegistration() { clear(); }
+
+  void clear() {
+    if (std::exchange(cleared_, true)) return;
+    if (auto active = lock_member(state_.active_run); active && **active && (**active)->run_id == run_id_) {
+      (*active)->reset();
+    }
+  }
+
+ private:
+  AppState& state_;
+  std::string run_id_;
+  bool cleared_ = false;
+};
+
 }  // namespace
 
 void CommandTable::add_run_commands() {
-  add("run_program", Runs::OnWorker, [](HostContext& host, const Json& args) -> CommandResult {
+  // The run is registered before its job is queued, so a stop sent right after the start always
+  // finds it, even while the job still waits for a worker.
+  add_prepared("run_program", [](HostContext& host, const Json& args) -> std::expected<Job, std::string> {
     const Arguments read("run_program", args);
-    const std::string source = read.text("source");
-    const std::string run_id = read.text("runId");
+    std::string source = read.text("source");
+    std::string run_id = read.text("runId");
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     auto slot = std::make_shared<InputSlot>();
     {
       auto active = lock_member(host.state.active_run);
-      if (!active) return failure(active.error());
-      if (**active) return failure(kAlreadyRunning);
+      if (!active) return std::unexpected(active.error());
+      if (**active) return std::unexpected(kAlreadyRunning);
       **active = ActiveRun{run_id, cancel, slot};
     }
-    // The active run is cleared however the run ends.
-    struct ClearActiveRun {
-      AppState& state;
-      const std::string& run_id;
-      ~ClearActiveRun() {
-        if (auto active = lock_member(state.active_run); active && **active && (**active)->run_id == run_id) {
-          (*active)->reset();
-        }
-      }
-    } clear{host.state, run_id};
-    HostInputProvider input(host.events, run_id, slot);
-    return to_json(run_source(source, kRunLimitsIde, *cancel, input));
+    auto registration = std::make_shared<RunRegistration>(host.state, run_id);
+    return [&host, source = std::move(source), run_id, cancel, slot, registration]() -> CommandResult {
+      HostInputProvider input(host.events, run_id, slot);
+      RunResult result = run_source(source, kRunLimitsIde, *cancel, input);
+      registration->clear();  // before the answer goes out, so the next run may start at once
+      return to_json(result);
+    };
   });
 
   add("stop_program", Runs::OnEventLoop, [](HostContext& host, const Json& args) -> CommandResult {

@@ -33,8 +33,8 @@ std::optional<std::filesystem::path> ask(GtkWindow* parent, GtkFileChooserAction
       gtk_file_filter_add_pattern(f, ("*." + filter->extension).c_str());
       gtk_file_chooser_add_filter(files, f);
     }
-    if (suggested) gtk_file_chooser_set_current_name(files, suggested->c_str());
     if (start && *start) gtk_file_chooser_set_current_folder(files, (*start)->c_str());
+    if (suggested) gtk_file_chooser_set_current_name(files, suggested->c_str());
     if (action == GTK_FILE_CHOOSER_ACTION_SAVE) gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
     auto* waiting = new std::shared_ptr<std::promise<std::optional<std::filesystem::path>>>(answer);
     g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
@@ -74,8 +74,9 @@ std::optional<std::filesystem::path> NativeDialogs::open_file(const FileFilter& 
 }
 
 std::optional<std::filesystem::path> NativeDialogs::save_file(const FileFilter& filter,
-                                                              const std::string& suggested_name) {
-  return ask(parent_, GTK_FILE_CHOOSER_ACTION_SAVE, &filter, &suggested_name, nullptr);
+                                                              const std::string& suggested_name,
+                                                              const std::optional<std::filesystem::path>& folder) {
+  return ask(parent_, GTK_FILE_CHOOSER_ACTION_SAVE, &filter, &suggested_name, &folder);
 }
 
 std::optional<std::filesystem::path> NativeDialogs::pick_folder(

@@ -27,8 +27,8 @@ class NativeDialogs final : public Dialogs {
  public:
   explicit NativeDialogs(GtkWindow* parent) : parent_(parent) {}
   std::optional<std::filesystem::path> open_file(const FileFilter& filter) override;
-  std::optional<std::filesystem::path> save_file(const FileFilter& filter,
-                                                 const std::string& suggested_name) override;
+  std::optional<std::filesystem::path> save_file(const FileFilter& filter, const std::string& suggested_name,
+                                                 const std::optional<std::filesystem::path>& folder) override;
   std::optional<std::filesystem::path> pick_folder(
       const std::optional<std::filesystem::path>& start) override;
 

@@ -32,6 +32,7 @@ inline constexpr const char* kNoFolder = "Faýlyň bukjasy ýok.";
 inline constexpr const char* kMustEndInZh = "Faýlyň ady .zh bilen gutarmaly.";
 inline constexpr const char* kOpenInAnotherTab =
     "Bu faýl başga tabda açyk. Ilki ony ýapyň ýa-da başga at saýlaň.";
+inline constexpr const char* kOutsideFolder = "Faýl saýlanan bukjanyň içinde bolmaly.";
 }  // namespace texts
 
 // What the page is given for an open file.
@@ -64,11 +65,21 @@ std::optional<std::string> extension_of(const std::filesystem::path& path);
 // The extension equals `lower` (given in small letters) in any ASCII letter case.
 bool has_extension(const std::filesystem::path& path, std::string_view lower);
 
-// The extension is "zh" in any ASCII letter case.
-inline bool is_source_path(const std::filesystem::path& path) { return has_extension(path, "zh"); }
+// The extension is "zh" in any ASCII letter case. A path with a NUL byte names no file at all
+// (the system would read it only up to the NUL).
+inline bool is_source_path(const std::filesystem::path& path) {
+  return path.native().find('\0') == std::string::npos && has_extension(path, "zh");
+}
 
+// The file's components begin with all of the folder's (both canonical), and it is not the folder.
+bool is_inside(const std::filesystem::path& folder, const std::filesystem::path& file);
+
+// Only regular files are read; opening one never waits.
 std::expected<std::string, Error> read_source_file(const std::filesystem::path& path);
-std::expected<Document, Error> open_document(DocumentStore& store, const std::filesystem::path& path);
+// With `inside` (a canonical folder), the file as actually opened must lie inside that folder,
+// or "Faýl saýlanan bukjanyň içinde bolmaly.".
+std::expected<Document, Error> open_document(DocumentStore& store, const std::filesystem::path& path,
+                                             const std::optional<std::filesystem::path>& inside = std::nullopt);
 std::expected<void, Error> save_document(DocumentStore& store, const std::string& id,
                                          const std::string& content);
 std::expected<void, Error> check_not_open_elsewhere(const DocumentStore& store,

@@ -11,6 +11,7 @@
 namespace nuvra::files {
 
 inline constexpr std::size_t kMaxRecent = 12;
+inline constexpr std::size_t kMaxRecentFileBytes = 1'048'576;  // a larger file is malformed
 inline constexpr const char* kRecentFileName = "recent.json";
 
 // The saved list: a JSON array of strings and nothing else, .zh paths only, at most 12. A file
