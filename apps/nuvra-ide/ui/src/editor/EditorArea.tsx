@@ -1,0 +1,208 @@
+import { useEffect, useRef, useState } from "react";
+import { ChevronRight, FileCode2, Loader2 } from "lucide-react";
+import type { Settings } from "../shell/settings";
+import type { Tab } from "../files/tabs";
+import type { Diagnostic } from "../host/types";
+import { markerMessage, markerRange } from "./diagnostics";
+import { LANGUAGE_ID } from "./language";
+import type { Monaco } from "./monaco-setup";
+import type { editor as MonacoEditor } from "monaco-editor/esm/vs/editor/editor.api";
+
+// What the rest of the page may ask of the editor.
+export interface EditorApi {
+  reveal(d: Diagnostic): void;
+  showNoModel(): void;
+  releaseModel(key: string): void;
+}
+
+interface Props {
+  tab: Tab;
+  folderName: string | null;
+  settings: Settings;
+  diagnostics: Diagnostic[];
+  editorLabel: string;
+  onChange(key: string, content: string): void;
+  onCursor(line: number, column: number): void;
+  onStarted(api: EditorApi): void;
+  commands: { run(): void; stop(): void; save(asNew: boolean): void };
+}
+
+const modelUri = (monaco: Monaco, key: string) => monaco.Uri.parse(`nuvra://document/${key}`);
+
+function editorOptions(settings: Settings): MonacoEditor.IEditorOptions {
+  return {
+    fontFamily: "'Cascadia Code', 'Consolas', 'DejaVu Sans Mono', monospace",
+    fontSize: settings.fontSize,
+    wordWrap: settings.wordWrap ? "on" : "off",
+    lineNumbers: settings.lineNumbers ? "on" : "off",
+    autoIndent: settings.autoIndent ? "full" : "none",
+  };
+}
+
+// The component loads once per page life; every later editor is made at once.
+let loading: Promise<Monaco> | null = null;
+const loadMonaco = () => (loading ??= import("./monaco-setup").then((m) => m.registerLanguage()));
+
+export function EditorArea(p: Props) {
+  const host = useRef<HTMLDivElement>(null);
+  const [monaco, setMonaco] = useState<Monaco | null>(null);
+  const editorRef = useRef<MonacoEditor.IStandaloneCodeEditor | null>(null);
+  const viewStates = useRef(new Map<string, MonacoEditor.ICodeEditorViewState | null>());
+  const shownKey = useRef<string | null>(null);
+  const latest = useRef(p);
+  latest.current = p;
+
+  useEffect(() => {
+    let alive = true;
+    void loadMonaco().then((m) => alive && setMonaco(m));
+    return () => {
+      alive = false;
+    };
+  }, []);
+
+  // Made when the component is there, disposed when this area leaves the page.
+  useEffect(() => {
+    if (!monaco || !host.current) return;
+    const { settings } = latest.current;
+    const editor = monaco.editor.create(host.current, {
+      ...editorOptions(settings),
+      model: null,
+      theme: `nuvra-${settings.theme}`,
+      tabSize: settings.tabSize,
+      insertSpaces: true,
+      detectIndentation: false,
+      lineHeight: 28,
+      padding: { top: 20, bottom: 20 },
+      minimap: { enabled: false },
+      scrollBeyondLastLine: false,
+      smoothScrolling: true,
+      cursorBlinking: "smooth",
+      cursorSmoothCaretAnimation: "on",
+      renderLineHighlight: "line",
+      overviewRulerBorder: false,
+      hideCursorInOverviewRuler: true,
+      automaticLayout: true,
+      folding: true,
+      occurrencesHighlight: "off",
+      bracketPairColorization: { enabled: true },
+      unicodeHighlight: { ambiguousCharacters: false },
+      accessibilitySupport: "auto",
+      acceptSuggestionOnEnter: "smart",
+      ariaLabel: latest.current.editorLabel,
+    });
+    editorRef.current = editor;
+
+    const subscriptions = [
+      editor.onDidChangeModelContent(() => {
+        const key = shownKey.current;
+        if (key) latest.current.onChange(key, editor.getValue() ?? "");
+      }),
+      editor.onDidChangeCursorPosition((e) => latest.current.onCursor(e.position.lineNumber, e.position.column)),
+    ];
+    const { KeyCode, KeyMod } = monaco;
+    editor.addCommand(KeyCode.F5, () => latest.current.commands.run());
+    editor.addCommand(KeyMod.Shift | KeyCode.F5, () => latest.current.commands.stop());
+    editor.addCommand(KeyMod.CtrlCmd | KeyCode.KeyS, () => latest.current.commands.save(false));
+    editor.addCommand(KeyMod.CtrlCmd | KeyMod.Shift | KeyCode.KeyS, () => latest.current.commands.save(true));
+
+    // Text another program offers only in some clipboard formats is dropped by the editor's own
+    // paste handling; the page hands the text over itself.
+    const paste = (event: ClipboardEvent) => {
+      const text = event.clipboardData?.getData("text/plain") || event.clipboardData?.getData("text");
+      if (!text || !editor.hasTextFocus()) return;
+      event.preventDefault();
+      event.stopPropagation();
+      editor.trigger("keyboard", "paste", { text });
+    };
+    const node = host.current;
+    node.addEventListener("paste", paste, true);
+
+    latest.current.onStarted({
+      reveal(d) {
+        editor.revealLineInCenter(d.line);
+        editor.setPosition({ lineNumber: d.line, column: d.column });
+        editor.focus();
+      },
+      showNoModel() {
+        if (shownKey.current) viewStates.current.delete(shownKey.current);
+        shownKey.current = null;
+        editor.setModel(null);
+      },
+      releaseModel(key) {
+        viewStates.current.delete(key);
+        setTimeout(() => monaco.editor.getModel(modelUri(monaco, key))?.dispose(), 0);
+      },
+    });
+    editor.focus();
+    return () => {
+      node.removeEventListener("paste", paste, true);
+      subscriptions.forEach((s) => s.dispose());
+      if (shownKey.current) viewStates.current.set(shownKey.current, editor.saveViewState());
+      shownKey.current = null;
+      editorRef.current = null;
+      editor.dispose(); // the models stay, with their undo history
+    };
+  }, [monaco]);
+
+  // The active tab's model: made once per tab, kept while other tabs are shown.
+  useEffect(() => {
+    const editor = editorRef.current;
+    if (!monaco || !editor) return;
+    if (shownKey.current === p.tab.key && editor.getModel()) return;
+    if (shownKey.current) viewStates.current.set(shownKey.current, editor.saveViewState());
+    const uri = modelUri(monaco, p.tab.key);
+    const model = monaco.editor.getModel(uri) ?? monaco.editor.createModel(p.tab.content, LANGUAGE_ID, uri);
+    shownKey.current = p.tab.key;
+    editor.setModel(model);
+    const state = viewStates.current.get(p.tab.key);
+    if (state) editor.restoreViewState(state);
+    const position = editor.getPosition();
+    if (position) p.onCursor(position.lineNumber, position.column);
+    editor.focus();
+  }, [monaco, p.tab.key, p.tab.content]);
+
+  useEffect(() => {
+    const editor = editorRef.current;
+    if (!monaco || !editor) return;
+    editor.updateOptions({ ...editorOptions(p.settings), tabSize: p.settings.tabSize });
+    editor.getModel()?.updateOptions({ tabSize: p.settings.tabSize, insertSpaces: true });
+    monaco.editor.setTheme(`nuvra-${p.settings.theme}`);
+  }, [monaco, p.settings]);
+
+  useEffect(() => {
+    const model = editorRef.current?.getModel();
+    if (!monaco || !model) return;
+    const lines = model.getLineCount();
+    monaco.editor.setModelMarkers(
+      model,
+      "nuvra",
+      p.diagnostics.map((d) => ({
+        ...markerRange(d, lines, (line) => model.getLineMaxColumn(line)),
+        severity: monaco.MarkerSeverity.Error,
+        code: d.code,
+        message: markerMessage(d),
+      })),
+    );
+  }, [monaco, p.diagnostics, p.tab.key]);
+
+  return (
+    <div className="editor-area">
+      <div className="breadcrumbs">
+        <span>{p.folderName ?? "Nuvra"}</span>
+        <ChevronRight size={13} className="muted" />
+        <FileCode2 size={13} className="mint" />
+        <span className="bright">{p.tab.name}</span>
+        <span className="grow" />
+        <span className="mint-dot" />
+        <span className="muted">Nuvra</span>
+      </div>
+      <div className="editor-host" ref={host}>
+        {!monaco && (
+          <div className="loader">
+            <Loader2 size={22} className="spin" />
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,114 @@
+// The code editor component, loaded once: the editor core with its own features, no other
+// languages' services, its one worker bundled with the page, and the teaching language.
+import * as monaco from "monaco-editor/esm/vs/editor/edcore.main";
+import EditorWorker from "monaco-editor/esm/vs/editor/editor.worker?worker";
+import { COMPLETIONS, INDENT_AFTER, LANGUAGE_ID, OUTDENT_LINE, TOKENS, WORD_PATTERN, helpFor } from "./language";
+
+export type Monaco = typeof monaco;
+
+self.MonacoEnvironment = { getWorker: () => new EditorWorker() };
+
+let registered = false;
+
+// Once per page life: the editor may be created many times.
+export function registerLanguage(): Monaco {
+  if (registered) return monaco;
+  registered = true;
+  monaco.languages.register({ id: LANGUAGE_ID, extensions: [".zh"], aliases: ["Nuvra"] });
+  monaco.languages.setLanguageConfiguration(LANGUAGE_ID, {
+    comments: { lineComment: "#" },
+    brackets: [
+      ["(", ")"],
+      ["[", "]"],
+    ],
+    autoClosingPairs: [
+      { open: "(", close: ")" },
+      { open: "[", close: "]" },
+      { open: '"', close: '"', notIn: ["string", "comment"] },
+    ],
+    surroundingPairs: [
+      { open: "(", close: ")" },
+      { open: "[", close: "]" },
+      { open: '"', close: '"' },
+    ],
+    wordPattern: new RegExp(WORD_PATTERN.source, "gu"),
+    indentationRules: { increaseIndentPattern: INDENT_AFTER, decreaseIndentPattern: OUTDENT_LINE },
+  });
+  monaco.languages.setMonarchTokensProvider(LANGUAGE_ID, TOKENS as unknown as monaco.languages.IMonarchLanguage);
+
+  monaco.languages.registerCompletionItemProvider(LANGUAGE_ID, {
+    provideCompletionItems(model, position) {
+      const word = model.getWordUntilPosition(position);
+      const whole = model.getWordAtPosition(position);
+      const range = new monaco.Range(
+        position.lineNumber,
+        word.startColumn,
+        position.lineNumber,
+        whole ? whole.endColumn : word.endColumn,
+      );
+      return {
+        suggestions: COMPLETIONS.map((c) => ({
+          label: c.label,
+          kind: monaco.languages.CompletionItemKind.Keyword,
+          detail: c.help,
+          documentation: c.help,
+          insertText: c.snippet,
+          insertTextRules: monaco.languages.CompletionItemInsertTextRule.InsertAsSnippet,
+          range,
+        })),
+      };
+    },
+  });
+
+  monaco.languages.registerHoverProvider(LANGUAGE_ID, {
+    provideHover(model, position) {
+      const word = model.getWordAtPosition(position);
+      const help = word && helpFor(word.word);
+      if (!word || !help) return null;
+      return {
+        range: new monaco.Range(position.lineNumber, word.startColumn, position.lineNumber, word.endColumn),
+        contents: [{ value: `**${word.word}**` }, { value: help }],
+      };
+    },
+  });
+
+  monaco.editor.defineTheme("nuvra-dark", {
+    base: "vs-dark",
+    inherit: true,
+    rules: [
+      { token: "keyword", foreground: "56D8C2" },
+      { token: "string", foreground: "D6BF8D" },
+      { token: "number", foreground: "ABAEFA" },
+      { token: "comment", foreground: "667B87", fontStyle: "italic" },
+      { token: "operator", foreground: "A9C8D7" },
+    ],
+    colors: {
+      "editor.background": "#111a23",
+      "editor.foreground": "#d6e1e8",
+      "editorLineNumber.foreground": "#455969",
+      "editorLineNumber.activeForeground": "#a8c1cd",
+      "editor.lineHighlightBackground": "#192630",
+      "editor.selectionBackground": "#24536880",
+      "editorIndentGuide.background1": "#243440",
+      "editorCursor.foreground": "#5be1c5",
+      "editorWidget.background": "#182530",
+    },
+  });
+  monaco.editor.defineTheme("nuvra-light", {
+    base: "vs",
+    inherit: true,
+    rules: [
+      { token: "keyword", foreground: "007E78" },
+      { token: "string", foreground: "9C6523" },
+      { token: "comment", foreground: "84929B", fontStyle: "italic" },
+    ],
+    colors: {
+      "editor.background": "#ffffff",
+      "editor.lineHighlightBackground": "#f1f6f8",
+      "editorCursor.foreground": "#008b7d",
+    },
+  });
+  return monaco;
+}
+
+export { monaco };

@@ -1,0 +1,77 @@
+import { useState } from "react";
+import { Download, Grid3x3, RotateCcw, Shapes, Trash2, ZoomIn, ZoomOut } from "lucide-react";
+import type { Texts } from "../shell/texts";
+import { FIXED } from "../shell/texts";
+import { drawingSource, zoomIn, zoomOut, zoomPercent } from "./zoom";
+
+interface Props {
+  t: Texts;
+  drawing: string | null;
+  onClear(): void;
+  onExport(svg: string): void;
+}
+
+// Mounted afresh each time the view is shown, so zoom and grid start over.
+export function GraphicsView({ t, drawing, onClear, onExport }: Props) {
+  const [zoom, setZoom] = useState(1);
+  const [grid, setGrid] = useState(true);
+  return (
+    <div className="graphics-view">
+      <div className="graphics-tools">
+        <div className="group">
+          <button className="icon-button small" title={FIXED.zoomOut} aria-label={FIXED.zoomOut} onClick={() => setZoom(zoomOut)}>
+            <ZoomOut size={15} />
+          </button>
+          <span className="zoom-value">{zoomPercent(zoom)}</span>
+          <button className="icon-button small" title={FIXED.zoomIn} aria-label={FIXED.zoomIn} onClick={() => setZoom(zoomIn)}>
+            <ZoomIn size={15} />
+          </button>
+          <button className="icon-button small" title={t.reset} aria-label={t.reset} onClick={() => setZoom(1)}>
+            <RotateCcw size={14} />
+          </button>
+        </div>
+        <div className="group">
+          <button
+            className={`icon-button small${grid ? " selected" : ""}`}
+            title={t.grid}
+            aria-label={t.grid}
+            aria-pressed={grid}
+            onClick={() => setGrid((g) => !g)}
+          >
+            <Grid3x3 size={15} />
+          </button>
+          <button className="icon-button small" title={t.clear} aria-label={t.clear} onClick={onClear}>
+            <Trash2 size={14} />
+          </button>
+          <button className="tool small-tool" disabled={!drawing} onClick={() => drawing && onExport(drawing)}>
+            <Download size={14} />
+            {t.export}
+          </button>
+        </div>
+      </div>
+      <div className={`drawing-area${grid ? " grid" : ""}`}>
+        {drawing ? (
+          <div className="drawing-box">
+            <img
+              src={drawingSource(drawing)}
+              alt={FIXED.drawingAlt}
+              draggable={false}
+              style={{
+                width: `${zoom * 85}%`,
+                height: `${zoom * 85}%`,
+                minWidth: zoom * 200,
+                minHeight: zoom * 150,
+              }}
+            />
+          </div>
+        ) : (
+          <div className="empty-state">
+            <Shapes size={30} className="muted" />
+            <strong>{t.graphicsHint}</strong>
+            <span className="muted">{t.graphicsHelp}</span>
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,199 @@
+import { useEffect, useRef } from "react";
+import type { FormEvent, ReactElement } from "react";
+import { AlertCircle, ArrowRight, CheckCircle2, Copy, Eraser, FileCode2, Loader2, Maximize2, Terminal, Turtle } from "lucide-react";
+import type { Texts } from "../shell/texts";
+import { FIXED } from "../shell/texts";
+import type { Diagnostic, InputRequest } from "../host/types";
+import type { LastRun } from "../editor/diagnostics";
+import { diagnosticLocation } from "../editor/diagnostics";
+import { GraphicsView } from "../graphics/GraphicsView";
+import type { PanelView } from "./run";
+
+interface Props {
+  t: Texts;
+  height: number;
+  view: PanelView;
+  running: boolean;
+  lastRun: LastRun | null;
+  ranTabName: string;
+  activeTabName: string;
+  partialOutput: string;
+  request: InputRequest | null;
+  answer: string;
+  submitting: boolean;
+  diagnostics: Diagnostic[];
+  drawing: string | null;
+  onView(view: PanelView): void;
+  onAnswer(text: string): void;
+  onSubmit(): void;
+  onCopy(): void;
+  onClear(): void;
+  onExpand(): void;
+  onReveal(d: Diagnostic): void;
+  onClearDrawing(): void;
+  onExport(svg: string): void;
+}
+
+export function OutputPanel(p: Props) {
+  const { t } = p;
+  const tabs: { view: PanelView; label: string; icon: ReactElement; extra?: ReactElement }[] = [
+    { view: "output", label: t.output, icon: <Terminal size={14} /> },
+    {
+      view: "errors",
+      label: t.errors,
+      icon: <AlertCircle size={14} />,
+      extra: <span className={`count-badge${p.diagnostics.length ? " bad" : ""}`}>{p.diagnostics.length}</span>,
+    },
+    { view: "graphics", label: t.graphics, icon: <Turtle size={14} />, extra: p.drawing ? <span className="drawing-dot" /> : undefined },
+  ];
+  return (
+    <section className="output-panel" style={{ height: p.height }}>
+      <div className="panel-toolbar">
+        <div className="panel-tabs" role="tablist" aria-label={t.output}>
+          {tabs.map((tab) => (
+            <button
+              key={tab.view}
+              role="tab"
+              aria-selected={p.view === tab.view}
+              className={`panel-tab${p.view === tab.view ? " active" : ""}`}
+              onClick={() => p.onView(tab.view)}
+            >
+              {tab.icon}
+              {tab.label}
+              {tab.extra}
+            </button>
+          ))}
+        </div>
+        <div className="panel-actions">
+          <button className="icon-button small" title={t.copy} aria-label={t.copy} disabled={!p.lastRun?.result.stdout} onClick={p.onCopy}>
+            <Copy size={14} />
+          </button>
+          <button className="icon-button small" title={t.clear} aria-label={`${t.clear} ${t.output}`} onClick={p.onClear}>
+            <Eraser size={14} />
+          </button>
+          <button className="icon-button small" title={FIXED.expandOutput} aria-label={FIXED.expandOutput} onClick={p.onExpand}>
+            <Maximize2 size={14} />
+          </button>
+        </div>
+      </div>
+      <div className="panel-body">
+        {p.view === "output" && <OutputView {...p} />}
+        {p.view === "errors" && <ProblemsView {...p} />}
+        {p.view === "graphics" && <GraphicsView t={t} drawing={p.drawing} onClear={p.onClearDrawing} onExport={p.onExport} />}
+      </div>
+    </section>
+  );
+}
+
+function OutputView(p: Props) {
+  const { t } = p;
+  const end = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    end.current?.scrollIntoView({ behavior: "smooth", block: "end" });
+  }, [p.lastRun, p.view, p.request, p.partialOutput]);
+
+  let body: ReactElement;
+  if (p.running) {
+    body = (
+      <>
+        <p className="run-status">
+          <Loader2 size={14} className="spin" />
+          {p.request ? t.waitingInput : t.running}
+        </p>
+        {p.partialOutput && <pre className="program-output">{p.partialOutput}</pre>}
+        {p.request && <AnswerForm key={`${p.request.run_id}:${p.request.request_id}`} {...p} request={p.request} />}
+      </>
+    );
+  } else if (p.lastRun) {
+    const r = p.lastRun.result;
+    body = (
+      <>
+        <p className="run-heading">
+          <FileCode2 size={14} className="mint" />
+          <span>{p.ranTabName}</span>
+          <span className="muted">·</span>
+          <span className="muted">{`${r.execution_time_ms} ms`}</span>
+        </p>
+        <pre className="program-output">{r.stdout}</pre>
+        <p className={`run-end ${r.success ? "success" : r.cancelled ? "stopped" : "failure"}`}>
+          {r.success ? <CheckCircle2 size={14} /> : <AlertCircle size={14} />}
+          <span>{r.success ? t.complete : r.cancelled ? t.cancelled : t.failed}</span>
+          <span className="grow" />
+          <span className="muted">{`${r.instructions.toLocaleString()} buýruk`}</span>
+        </p>
+      </>
+    );
+  } else {
+    body = (
+      <div className="empty-state">
+        <Terminal size={30} className="muted" />
+        <strong>{t.emptyOutput}</strong>
+        <span className="muted">{t.outputHint}</span>
+        <kbd>F5</kbd>
+      </div>
+    );
+  }
+  return (
+    <div className="output-view">
+      {body}
+      <div ref={end} />
+    </div>
+  );
+}
+
+function AnswerForm(p: Props & { request: InputRequest }) {
+  const { t } = p;
+  const submit = (e: FormEvent) => {
+    e.preventDefault();
+    p.onSubmit();
+  };
+  return (
+    <form className="answer-form" onSubmit={submit}>
+      <label htmlFor="program-answer" className="prompt">
+        {p.request.prompt || t.inputAnswer}
+      </label>
+      <div className="answer-line">
+        <input
+          id="program-answer"
+          autoFocus
+          autoComplete="off"
+          aria-label={t.inputAnswer}
+          value={p.answer}
+          disabled={p.submitting}
+          onChange={(e) => p.onAnswer(e.target.value)}
+        />
+        <button className="primary" type="submit" disabled={p.submitting}>
+          {t.inputSend}
+          <ArrowRight size={14} />
+        </button>
+      </div>
+    </form>
+  );
+}
+
+function ProblemsView(p: Props) {
+  const { t } = p;
+  if (p.diagnostics.length === 0) {
+    return (
+      <div className="empty-state">
+        <CheckCircle2 size={28} className="mint" />
+        <span>{t.noErrors}</span>
+      </div>
+    );
+  }
+  return (
+    <div className="problems">
+      {p.diagnostics.map((d, i) => (
+        <button key={i} className="problem" onClick={() => p.onReveal(d)}>
+          <AlertCircle size={15} className="problem-icon" />
+          <span className="problem-text">
+            <strong>{d.message}</strong>
+            <span>{d.suggestion}</span>
+            <small className="muted">{d.original_message}</small>
+          </span>
+          <span className="problem-location">{diagnosticLocation(p.activeTabName, d)}</span>
+        </button>
+      ))}
+    </div>
+  );
+}

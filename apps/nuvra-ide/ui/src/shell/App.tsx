@@ -1,0 +1,664 @@
+// The page: one owner of all state, handing each region what it shows and what it may do.
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import type { MouseEvent } from "react";
+import { FilePlus2, Loader2 } from "lucide-react";
+import logo from "../assets/logo.svg";
+import { ActivityBar } from "./ActivityBar";
+import { ContextMenu, type MenuItem } from "./ContextMenu";
+import { Notification } from "./Notification";
+import { SettingsDialog } from "./SettingsDialog";
+import { StatusBar } from "./StatusBar";
+import { TopBar } from "./TopBar";
+import { Notifier } from "./notify";
+import { applySettings, readStoredSettings, type Settings } from "./settings";
+import { shortcutOf } from "./shortcuts";
+import { TEXTS } from "./texts";
+import { acknowledgeClose, destroyWindow, inHost, invoke, listen, messageOf } from "../host/host";
+import type { Diagnostic, HostDocument, InputRequest, RunResult, Workspace, WorkspaceFile } from "../host/types";
+import { Explorer } from "../files/Explorer";
+import { TabStrip } from "../files/TabStrip";
+import { UnsavedDialog, type UnsavedAnswer } from "../files/UnsavedDialog";
+import {
+  activeAfterClose,
+  activeTab as findActiveTab,
+  blankTab,
+  exampleTab,
+  isModified,
+  mergeStartup,
+  openDocument,
+  reusableExampleTab,
+  type Tab,
+} from "../files/tabs";
+import { ExamplesView } from "../examples/ExamplesView";
+import { START_EXAMPLE, type Example } from "../examples/examples";
+import { EditorArea, type EditorApi } from "../editor/EditorArea";
+import { CheckScheduler } from "../editor/checker";
+import { currentDiagnostics, type LastRun } from "../editor/diagnostics";
+import { OutputPanel } from "../run/OutputPanel";
+import { answerTooLong, newRunId, viewAfterRun, type PanelView } from "../run/run";
+import { INITIAL_PANEL_HEIGHT, draggedHeight, expandedHeight, steppedHeight } from "../run/panel";
+
+type MainView = "editor" | "examples";
+
+interface Question {
+  name: string;
+  answer(answer: UnsavedAnswer): void;
+}
+
+interface Menu {
+  x: number;
+  y: number;
+  items: MenuItem[];
+}
+
+// The start-up confirmation of a freshly installed version goes here once updates exist.
+function finishUpdate(): void {}
+
+const startTab = () => exampleTab(START_EXAMPLE);
+
+export function App() {
+  const [settings, setSettings] = useState<Settings>(readStoredSettings);
+  const [tabs, setTabs] = useState<Tab[]>(() => [startTab()]);
+  const [activeKey, setActiveKey] = useState<string | null>(null);
+  const [mainView, setMainView] = useState<MainView>("editor");
+  const [explorerVisible, setExplorerVisible] = useState(true);
+  const [panelView, setPanelView] = useState<PanelView>("output");
+  const [panelHeight, setPanelHeight] = useState(INITIAL_PANEL_HEIGHT);
+  const [workspace, setWorkspace] = useState<Workspace | null>(null);
+  const [recent, setRecent] = useState<string[]>([]);
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [notification, setNotification] = useState("");
+  const [lastRun, setLastRun] = useState<LastRun | null>(null);
+  const [drawing, setDrawing] = useState<string | null>(null);
+  const [running, setRunning] = useState(false);
+  const [request, setRequest] = useState<InputRequest | null>(null);
+  const [answer, setAnswer] = useState("");
+  const [submitting, setSubmitting] = useState(false);
+  const [partialOutput, setPartialOutput] = useState("");
+  const [checks, setChecks] = useState<ReadonlyMap<string, Diagnostic[]>>(() => new Map());
+  const [cursor, setCursor] = useState({ line: 1, column: 1 });
+  const [menu, setMenu] = useState<Menu | null>(null);
+  const [question, setQuestion] = useState<Question | null>(null);
+  const [ready, setReady] = useState(!inHost);
+
+  const t = TEXTS[settings.language];
+  const tab = findActiveTab(tabs, activeKey);
+  const diagnostics = useMemo(() => currentDiagnostics(tab, lastRun, checks), [tab, lastRun, checks]);
+
+  // Late answers check these before they touch anything.
+  const mounted = useRef(true);
+  const runId = useRef<string | null>(null);
+  const stopRequested = useRef<string | null>(null);
+  const saving = useRef(false);
+  const closing = useRef(false);
+  const editorApi = useRef<EditorApi | null>(null);
+  const current = useRef({ tabs, tab, settings, running, request, answer, submitting, ready, workspace, question });
+  current.current = { tabs, tab, settings, running, request, answer, submitting, ready, workspace, question };
+
+  const notifier = useMemo(() => new Notifier(setNotification), []);
+  const notify = useCallback((text: string) => mounted.current && notifier.notify(text), [notifier]);
+  // Runs an action; a failure is shown and yields nothing.
+  const guarded = useCallback(
+    async <T,>(action: () => Promise<T>): Promise<T | undefined> => {
+      try {
+        return await action();
+      } catch (error) {
+        notify(messageOf(error));
+        return undefined;
+      }
+    },
+    [notify],
+  );
+
+  useEffect(() => {
+    applySettings(settings);
+  }, [settings]);
+  const changeSettings = (change: Partial<Settings>) => setSettings((s) => ({ ...s, ...change }));
+
+  const updateTab = (key: string, change: Partial<Tab>) =>
+    setTabs((list) => list.map((tab) => (tab.key === key ? { ...tab, ...change } : tab)));
+
+  const refreshRecent = useCallback(async () => {
+    try {
+      const list = await invoke<string[]>("recent_files");
+      if (mounted.current) setRecent(list);
+    } catch {
+      // the list shown stays
+    }
+  }, []);
+
+  // ---- tabs and files
+
+  const showTab = (key: string) => {
+    setActiveKey(key);
+    setMainView("editor");
+  };
+
+  const openAsTab = (document: HostDocument) => {
+    const opened = openDocument(current.current.tabs, document);
+    setTabs(opened.tabs);
+    showTab(opened.active);
+    void refreshRecent();
+  };
+
+  const newFile = () => {
+    const tab = blankTab();
+    setTabs((list) => [...list, tab]);
+    showTab(tab.key);
+  };
+
+  const openFile = () =>
+    guarded(async () => {
+      const document = await invoke<HostDocument | null>("open_file");
+      if (document && mounted.current) openAsTab(document);
+    });
+
+  const openFolder = () =>
+    guarded(async () => {
+      const opened = await invoke<Workspace | null>("open_folder", { initial: current.current.settings.defaultFolder || null });
+      if (!opened || !mounted.current) return;
+      setWorkspace(opened);
+      setExplorerVisible(true);
+      changeSettings({ defaultFolder: opened.path });
+    });
+
+  const refreshFolder = () =>
+    guarded(async () => {
+      if (!current.current.workspace) return;
+      const files = await invoke<WorkspaceFile[]>("refresh_folder");
+      if (mounted.current) setWorkspace((w) => (w ? { ...w, files } : w));
+    });
+
+  const openWorkspaceFile = (relative: string) =>
+    guarded(async () => {
+      const document = await invoke<HostDocument>("open_workspace_file", { relative });
+      if (mounted.current) openAsTab(document);
+    });
+
+  const openRecent = (index: number) =>
+    guarded(async () => {
+      const document = await invoke<HostDocument>("open_recent", { index });
+      if (mounted.current) openAsTab(document);
+    });
+
+  const openExample = (example: Example) => {
+    const reusable = reusableExampleTab(current.current.tabs, example);
+    if (reusable) return showTab(reusable.key);
+    const tab = exampleTab(example);
+    setTabs((list) => [...list, tab]);
+    showTab(tab.key);
+  };
+
+  const tabNow = (key: string) => current.current.tabs.find((t) => t.key === key);
+
+  // Answers whether the tab now holds what was sent.
+  const save = async (key: string, asNew: boolean): Promise<boolean> => {
+    const tab = tabNow(key);
+    if (!tab || saving.current) return false;
+    saving.current = true;
+    const sent = tab.content;
+    try {
+      if (!tab.fileId || asNew) {
+        const document = await invoke<HostDocument | null>("save_as", { name: tab.name, content: sent, currentId: tab.fileId ?? null });
+        if (!document) return false;
+        if (tab.fileId && document.id !== tab.fileId) await invoke("close_file", { id: tab.fileId });
+        updateTab(key, { name: document.name, path: document.path, fileId: document.id, saved: sent });
+      } else {
+        await invoke("save_file", { id: tab.fileId, content: sent });
+        updateTab(key, { saved: sent });
+      }
+      notify(t.saved);
+      void refreshRecent();
+      return true;
+    } catch (error) {
+      notify(messageOf(error));
+      return false;
+    } finally {
+      saving.current = false;
+    }
+  };
+
+  const ask = (name: string) =>
+    new Promise<UnsavedAnswer>((resolve) =>
+      setQuestion({
+        name,
+        answer(answer) {
+          setQuestion(null);
+          resolve(answer);
+        },
+      }),
+    );
+
+  // True when the tab may go.
+  const resolveUnsaved = async (key: string): Promise<boolean> => {
+    const tab = tabNow(key);
+    if (!tab || !isModified(tab)) return true;
+    if (current.current.question) return false;
+    const answer = await ask(tab.name);
+    if (answer === "cancel") return false;
+    if (answer === "discard") return true;
+    const saved = await save(key, false);
+    return saved && tabNow(key)?.content === tab.content;
+  };
+
+  const closeTab = async (key: string) => {
+    if (!(await resolveUnsaved(key))) return;
+    const tab = tabNow(key);
+    if (!tab) return;
+    const wasActive = findActiveTab(current.current.tabs, activeKeyRef.current)?.key === key;
+    if (wasActive) editorApi.current?.showNoModel();
+    const remaining = current.current.tabs.filter((t) => t.key !== key);
+    setTabs(remaining);
+    editorApi.current?.releaseModel(key);
+    setActiveKey(activeAfterClose(remaining, key, wasActive ? key : activeKeyRef.current));
+    if (tab.fileId) void guarded(() => invoke("close_file", { id: tab.fileId }));
+  };
+  const activeKeyRef = useRef(activeKey);
+  activeKeyRef.current = tab?.key ?? null;
+
+  // ---- runs
+
+  const run = async () => {
+    const { tab, ready } = current.current;
+    if (!tab || runId.current || !ready) return;
+    const id = newRunId();
+    runId.current = id;
+    stopRequested.current = null;
+    setRunning(true);
+    setMainView("editor");
+    setPanelView("output");
+    setLastRun(null);
+    setRequest(null);
+    setAnswer("");
+    setPartialOutput("");
+    const source = tab.content;
+    const unlisten = listen<InputRequest>("nuvra-input", (event) => {
+      if (!mounted.current || event.run_id !== runId.current) return;
+      setPartialOutput(event.stdout);
+      setAnswer("");
+      setSubmitting(false);
+      setRequest(event);
+      setPanelView("output");
+    });
+    try {
+      if (!mounted.current || stopRequested.current === id) return;
+      const result = await invoke<RunResult>("run_program", { source, runId: id });
+      if (!mounted.current) return;
+      setLastRun({ result, tabKey: tab.key, source });
+      setDrawing(result.graphics_svg);
+      setPanelView((view) => viewAfterRun(result, view));
+    } catch (error) {
+      notify(messageOf(error));
+    } finally {
+      unlisten();
+      runId.current = null;
+      if (mounted.current) {
+        setRunning(false);
+        setRequest(null);
+        setSubmitting(false);
+      }
+    }
+  };
+
+  const stop = () => {
+    const id = runId.current;
+    if (!id) return;
+    stopRequested.current = id;
+    void guarded(() => invoke("stop_program", { runId: id }));
+  };
+
+  const submitAnswer = async () => {
+    const { request, submitting, answer } = current.current;
+    if (!request || submitting || request.run_id !== runId.current) return;
+    if (answerTooLong(answer)) return notify(t.inputTooLong);
+    setSubmitting(true);
+    try {
+      await invoke("submit_input", { runId: request.run_id, requestId: request.request_id, value: answer });
+      setRequest((pending) =>
+        pending && pending.request_id === request.request_id && pending.run_id === request.run_id ? null : pending,
+      );
+    } catch (error) {
+      if (request.run_id === runId.current) notify(messageOf(error));
+    } finally {
+      if (mounted.current) setSubmitting(false);
+    }
+  };
+
+  const copyOutput = () =>
+    guarded(async () => {
+      await navigator.clipboard.writeText(lastRun?.result.stdout ?? "");
+      notify(t.copied);
+    });
+
+  const exportDrawing = (svg: string) =>
+    guarded(async () => {
+      if (await invoke<boolean>("export_svg", { svg })) notify(t.saved);
+    });
+
+  // ---- shared actions, always current, for the keys and the editor
+
+  const actions = useRef({ newFile, openFile, save: (_asNew: boolean) => {}, run: () => {}, stop });
+  actions.current = {
+    newFile,
+    openFile,
+    save: (asNew: boolean) => {
+      const key = current.current.tab?.key;
+      if (key) void save(key, asNew);
+    },
+    run: () => void run(),
+    stop,
+  };
+  const editorCommands = useMemo(
+    () => ({
+      run: () => actions.current.run(),
+      stop: () => actions.current.stop(),
+      save: (asNew: boolean) => actions.current.save(asNew),
+    }),
+    [],
+  );
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const action = shortcutOf(e);
+      if (!action) return;
+      if (action === "escape") {
+        setSettingsOpen(false);
+        setMenu(null);
+        current.current.question?.answer("cancel");
+        return;
+      }
+      // Handled here only: the editor's own binding of the same key does not act again.
+      e.preventDefault();
+      e.stopPropagation();
+      if (action === "save") actions.current.save(false);
+      else if (action === "saveAs") actions.current.save(true);
+      else if (action === "open") void actions.current.openFile();
+      else if (action === "new") actions.current.newFile();
+      else if (action === "run") actions.current.run();
+      else if (action === "stop") actions.current.stop();
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, []);
+
+  useEffect(() => {
+    if (!menu) return;
+    const close = () => setMenu(null);
+    window.addEventListener("click", close);
+    return () => window.removeEventListener("click", close);
+  }, [menu]);
+
+  // ---- start and end of the page's life
+
+  useEffect(() => {
+    mounted.current = true;
+    if (!inHost) return () => void (mounted.current = false);
+    void guarded(async () => setRecent(await invoke<string[]>("recent_files")));
+    void (async () => {
+      try {
+        const documents = await invoke<HostDocument[]>("startup_documents");
+        const merged = mergeStartup(current.current.tabs, documents, START_EXAMPLE.code);
+        if (merged && mounted.current) {
+          setTabs(merged.tabs);
+          setActiveKey(merged.active);
+        }
+      } catch (error) {
+        notify(messageOf(error));
+      } finally {
+        if (mounted.current) setReady(true);
+      }
+    })();
+    const unlisten = listen("nuvra-close-requested", () => {
+      acknowledgeClose();
+      void closeWindow();
+    });
+    return () => {
+      mounted.current = false;
+      unlisten();
+    };
+  }, []);
+
+  const closeWindow = async () => {
+    if (closing.current) return;
+    closing.current = true;
+    try {
+      for (const tab of current.current.tabs) {
+        if (!(await resolveUnsaved(tab.key))) return;
+      }
+      if (runId.current) await invoke("stop_program", { runId: runId.current }).catch(() => {});
+      await destroyWindow();
+    } catch (error) {
+      notify(messageOf(error));
+    } finally {
+      closing.current = false;
+    }
+  };
+
+  // ---- the check while typing
+
+  const checker = useMemo(
+    () =>
+      new CheckScheduler(
+        (source) => invoke<Diagnostic[]>("check_program", { source }),
+        (key, found) => mounted.current && setChecks((map) => new Map(map).set(key, found)),
+        (error) => notify(messageOf(error)),
+      ),
+    [notify],
+  );
+  useEffect(() => {
+    if (!inHost || !tab) checker.cancel();
+    else checker.changed(tab.key, tab.content);
+  }, [checker, tab?.key, tab?.content]);
+  useEffect(() => () => checker.cancel(), [checker]);
+
+  // ---- menus
+
+  const openMenu = (e: MouseEvent, items: MenuItem[]) => {
+    e.preventDefault();
+    setMenu({ x: e.clientX, y: e.clientY, items });
+  };
+  const tabMenu = (e: MouseEvent, tab: Tab) =>
+    openMenu(e, [
+      { label: t.save, action: () => void save(tab.key, false) },
+      { label: t.saveAs, action: () => void save(tab.key, true) },
+      { label: t.close, action: () => void closeTab(tab.key) },
+      { label: t.new, action: newFile },
+    ]);
+  const fileMenu = (e: MouseEvent, relative: string) =>
+    openMenu(e, [
+      { label: t.open, action: () => void openWorkspaceFile(relative) },
+      { label: t.new, action: newFile },
+    ]);
+
+  // ---- layout
+
+  const startEditor = useCallback(
+    (api: EditorApi) => {
+      finishUpdate();
+      editorApi.current = api;
+    },
+    [],
+  );
+  const ranTab = lastRun ? tabs.find((t) => t.key === lastRun.tabKey) : undefined;
+  const modal = settingsOpen || question !== null;
+
+  return (
+    <>
+      <div className="shell" inert={modal}>
+        <TopBar
+          t={t}
+          theme={settings.theme}
+          hasTab={!!tab}
+          running={running}
+          ready={ready}
+          onBrand={() => setMainView("editor")}
+          onNew={newFile}
+          onOpen={() => void openFile()}
+          onSave={(asNew) => actions.current.save(asNew)}
+          onRun={() => void run()}
+          onStop={stop}
+          onToggleTheme={() => changeSettings({ theme: settings.theme === "dark" ? "light" : "dark" })}
+          onSettings={() => setSettingsOpen(true)}
+        />
+        <div className="body">
+          <ActivityBar
+            t={t}
+            filesActive={explorerVisible && mainView === "editor"}
+            examplesActive={mainView === "examples"}
+            onFiles={() => {
+              if (mainView === "examples") {
+                setMainView("editor");
+                setExplorerVisible(true);
+              } else setExplorerVisible((v) => !v);
+            }}
+            onExamples={() => setMainView((v) => (v === "examples" ? "editor" : "examples"))}
+            onSettings={() => setSettingsOpen(true)}
+          />
+          {explorerVisible && (
+            <Explorer
+              t={t}
+              workspace={workspace}
+              recent={recent}
+              activePath={tab?.path}
+              onCollapse={() => setExplorerVisible(false)}
+              onNew={newFile}
+              onOpenFolder={() => void openFolder()}
+              onRefresh={() => void refreshFolder()}
+              onOpenFile={(relative) => void openWorkspaceFile(relative)}
+              onFileMenu={fileMenu}
+              onOpenExample={openExample}
+              onOpenRecent={(index) => void openRecent(index)}
+              onShowExamples={() => setMainView("examples")}
+            />
+          )}
+          <main className="workspace">
+            <TabStrip
+              t={t}
+              tabs={tabs}
+              activeKey={tab?.key ?? null}
+              editorShown={mainView === "editor"}
+              onActivate={showTab}
+              onClose={(tab) => void closeTab(tab.key)}
+              onNew={newFile}
+              onMenu={tabMenu}
+            />
+            {mainView === "examples" ? (
+              <ExamplesView t={t} onOpen={openExample} />
+            ) : (
+              <>
+                {!ready ? (
+                  <div className="editor-area">
+                    <div className="loader">
+                      <Loader2 size={22} className="spin" />
+                    </div>
+                  </div>
+                ) : tab ? (
+                  <EditorArea
+                    tab={tab}
+                    folderName={workspace?.name ?? null}
+                    settings={settings}
+                    diagnostics={diagnostics}
+                    editorLabel={tab.name}
+                    onChange={(key, content) => updateTab(key, { content })}
+                    onCursor={(line, column) => setCursor({ line, column })}
+                    onStarted={startEditor}
+                    commands={editorCommands}
+                  />
+                ) : (
+                  <div className="placeholder">
+                    <img src={logo} alt="" width={60} height={60} draggable={false} />
+                    <h2>{t.learn}</h2>
+                    <button className="outline" onClick={newFile}>
+                      <FilePlus2 size={15} />
+                      {t.new}
+                    </button>
+                    <button className="text-button" onClick={() => void openFile()}>
+                      {t.open}
+                    </button>
+                  </div>
+                )}
+                <Resizer height={panelHeight} onHeight={setPanelHeight} />
+                <OutputPanel
+                  t={t}
+                  height={panelHeight}
+                  view={panelView}
+                  running={running}
+                  lastRun={lastRun}
+                  ranTabName={ranTab?.name ?? "Nuvra"}
+                  activeTabName={tab?.name ?? ""}
+                  partialOutput={partialOutput}
+                  request={request}
+                  answer={answer}
+                  submitting={submitting}
+                  diagnostics={diagnostics}
+                  drawing={drawing}
+                  onView={setPanelView}
+                  onAnswer={setAnswer}
+                  onSubmit={() => void submitAnswer()}
+                  onCopy={() => void copyOutput()}
+                  onClear={() => setLastRun(null)}
+                  onExpand={() => setPanelHeight((h) => expandedHeight(h, window.innerHeight))}
+                  onReveal={(d) => {
+                    setMainView("editor");
+                    editorApi.current?.reveal(d);
+                  }}
+                  onClearDrawing={() => setDrawing(null)}
+                  onExport={(svg) => void exportDrawing(svg)}
+                />
+              </>
+            )}
+          </main>
+        </div>
+        <StatusBar t={t} running={running} problems={diagnostics.length} line={cursor.line} column={cursor.column} />
+      </div>
+      {menu && <ContextMenu x={menu.x} y={menu.y} items={menu.items} />}
+      {settingsOpen && (
+        <SettingsDialog
+          t={t}
+          settings={settings}
+          onChange={changeSettings}
+          onOpenFolder={() => void openFolder()}
+          onClose={() => setSettingsOpen(false)}
+        />
+      )}
+      {question && <UnsavedDialog t={t} name={question.name} onAnswer={question.answer} />}
+      <Notification text={notification} closeLabel={t.close} onClose={() => notifier.dismiss()} />
+    </>
+  );
+}
+
+function Resizer({ height, onHeight }: { height: number; onHeight(h: number): void }) {
+  const start = (e: React.PointerEvent<HTMLDivElement>) => {
+    const target = e.currentTarget;
+    target.setPointerCapture(e.pointerId);
+    const startY = e.clientY;
+    const startHeight = height;
+    const move = (m: PointerEvent) => onHeight(draggedHeight(startHeight, startY, m.clientY, window.innerHeight));
+    const end = () => {
+      target.removeEventListener("pointermove", move);
+      target.removeEventListener("pointerup", end);
+      target.removeEventListener("pointercancel", end);
+    };
+    target.addEventListener("pointermove", move);
+    target.addEventListener("pointerup", end);
+    target.addEventListener("pointercancel", end);
+  };
+  return (
+    <div
+      className="resizer"
+      role="separator"
+      aria-orientation="horizontal"
+      aria-label="Resize output panel"
+      aria-valuenow={height}
+      tabIndex={0}
+      onPointerDown={start}
+      onKeyDown={(e) => {
+        const next = steppedHeight(height, e.key, window.innerHeight);
+        if (next !== null) {
+          e.preventDefault();
+          onHeight(next);
+        }
+      }}
+    />
+  );
+}

@@ -1,0 +1,31 @@
+import { AlertCircle, ShieldCheck } from "lucide-react";
+import type { Texts } from "./texts";
+
+interface Props {
+  t: Texts;
+  running: boolean;
+  problems: number;
+  line: number;
+  column: number;
+}
+
+export function StatusBar({ t, running, problems, line, column }: Props) {
+  return (
+    <footer className="status-bar">
+      <span className={`activity-dot${running ? " pulsing" : ""}`} />
+      <span>{running ? t.running : t.ready}</span>
+      <span className="status-problems">
+        <AlertCircle size={11} />
+        {problems}
+      </span>
+      <span className="grow" />
+      <span>{`${t.line} ${line}, ${t.column} ${column}`}</span>
+      <span>UTF-8</span>
+      <span>Nuvra</span>
+      <span className="status-offline">
+        <ShieldCheck size={11} />
+        Offline
+      </span>
+    </footer>
+  );
+}

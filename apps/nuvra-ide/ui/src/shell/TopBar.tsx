@@ -1,0 +1,83 @@
+import { FilePlus2, FolderOpen, Loader2, Moon, Play, Save, SaveAll, Settings as SettingsIcon, Square, Sun } from "lucide-react";
+import logo from "../assets/logo.svg";
+import type { Texts } from "./texts";
+import type { Theme } from "./settings";
+
+interface Props {
+  t: Texts;
+  theme: Theme;
+  hasTab: boolean;
+  running: boolean;
+  ready: boolean;
+  onBrand(): void;
+  onNew(): void;
+  onOpen(): void;
+  onSave(asNew: boolean): void;
+  onRun(): void;
+  onStop(): void;
+  onToggleTheme(): void;
+  onSettings(): void;
+}
+
+export function TopBar(p: Props) {
+  const { t } = p;
+  const labelled = (text: string, keys: string) => `${text} · ${keys}`;
+  return (
+    <header className="top-bar">
+      <button className="brand" title="Nuvra IDE" onClick={p.onBrand}>
+        <img src={logo} alt="" width={30} height={30} draggable={false} />
+        <span className="brand-name">Nuvra</span>
+        <span className="brand-suffix">IDE</span>
+      </button>
+      <span className="divider" />
+      <div className="file-actions">
+        <button className="tool" title={labelled(t.new, "Ctrl+N")} aria-label={labelled(t.new, "Ctrl+N")} onClick={p.onNew}>
+          <FilePlus2 size={16} />
+          <span className="tool-text">{t.new}</span>
+        </button>
+        <button className="tool" title={labelled(t.open, "Ctrl+O")} aria-label={labelled(t.open, "Ctrl+O")} onClick={p.onOpen}>
+          <FolderOpen size={16} />
+          <span className="tool-text">{t.open}</span>
+        </button>
+        <button
+          className="tool"
+          title={labelled(t.save, "Ctrl+S")}
+          aria-label={labelled(t.save, "Ctrl+S")}
+          disabled={!p.hasTab}
+          onClick={() => p.onSave(false)}
+        >
+          <Save size={16} />
+          <span className="tool-text">{t.save}</span>
+        </button>
+        <button
+          className="tool"
+          title={labelled(t.saveAs, "Ctrl+Shift+S")}
+          aria-label={labelled(t.saveAs, "Ctrl+Shift+S")}
+          disabled={!p.hasTab}
+          onClick={() => p.onSave(true)}
+        >
+          <SaveAll size={16} />
+        </button>
+      </div>
+      <div className="run-actions">
+        <button className="run-button" title="F5" disabled={p.running || !p.hasTab || !p.ready} onClick={p.onRun}>
+          {p.running ? <Loader2 size={16} className="spin" /> : <Play size={16} />}
+          <span>{p.running ? t.running : t.run}</span>
+          <kbd>F5</kbd>
+        </button>
+        <button className="tool stop-button" title={`${t.stop} · Shift+F5`} aria-label={`${t.stop} · Shift+F5`} disabled={!p.running} onClick={p.onStop}>
+          <Square size={14} />
+          <span className="stop-text">{t.stop}</span>
+        </button>
+      </div>
+      <div className="preferences">
+        <button className="icon-button" title={t.theme} aria-label={t.theme} onClick={p.onToggleTheme}>
+          {p.theme === "dark" ? <Sun size={17} /> : <Moon size={17} />}
+        </button>
+        <button className="icon-button" title={t.settings} aria-label={t.settings} onClick={p.onSettings}>
+          <SettingsIcon size={17} />
+        </button>
+      </div>
+    </header>
+  );
+}
