@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,15 @@ int main(int argc, char** argv) {
   nuvra::host::set_up(state, data_dir, arguments);
 
   nuvra::host::shell::ShellOptions options{.data_dir = data_dir};
+#ifdef NUVRA_TEST_HOOKS
+  const auto hooks = nuvra::host::shell::read_test_hooks(arguments);
+  std::optional<nuvra::host::shell::ScriptedFileDialogs> scripted_dialogs;
+  if (!hooks.dialogs_folder.empty()) options.dialogs = &scripted_dialogs.emplace(hooks.dialogs_folder);
+  options.allow_automation = hooks.automation;
+#endif
   nuvra::host::shell::Shell shell(state, options);
 #ifdef NUVRA_TEST_HOOKS
-  nuvra::host::shell::install_test_hooks(shell, nuvra::host::shell::read_test_hooks(arguments));
+  nuvra::host::shell::install_test_hooks(shell, hooks);
 #endif
   shell.run();
   // A worker may still be finishing a program or a file; end the process without tearing the

@@ -2,6 +2,7 @@
 //   nuvra.invoke(name, args)  -> a promise of the command's result, rejected with its plain text
 //   nuvra.listen(event, fn)   -> an unlisten function; fn gets each event's payload
 //   nuvra.destroyWindow()     -> closes the window after the page has said yes
+//   nuvra.acknowledgeClose()  -> the page has taken the close request and will answer it
 #pragma once
 
 namespace nuvra::host::shell {
@@ -23,6 +24,9 @@ inline constexpr const char* kBridgeScript = R"JS(
     },
     destroyWindow() {
       return post({ shell: "destroy_window" });
+    },
+    acknowledgeClose() {
+      return post({ shell: "acknowledge_close" });
     },
   };
   Object.defineProperty(window, "nuvra", { value: Object.freeze(bridge) });

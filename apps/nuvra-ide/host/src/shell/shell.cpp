@@ -32,6 +32,9 @@ Shell::Shell(AppState& state, const ShellOptions& options) : state_(state) {
   context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   webkit_web_context_set_automation_allowed(context_, options.allow_automation);
+  if (options.allow_automation) {
+    g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
+  }
 
   // Our scheme is secure and CORS-enabled (never "local": that breaks module scripts).
   const std::string scheme(config::kPageScheme);
@@ -48,7 +51,12 @@ Shell::Shell(AppState& state, const ShellOptions& options) : state_(state) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, "nuvra", nullptr);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                       "user-content-manager", content_, nullptr));
+                                       "user-content-manager", content_, "is-controlled-by-automation",
+                                       options.allow_automation ? TRUE : FALSE, nullptr));
+  if (options.allow_automation) {
+    // The driver ends its session by closing the view: no page is asked.
+    g_signal_connect_swapped(view_, "close", G_CALLBACK(+[](Shell* self) { self->destroy_window(); }), this);
+  }
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -67,8 +75,9 @@ Shell::Shell(AppState& state, const ShellOptions& options) : state_(state) {
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 
   events_ = std::make_unique<WebViewEvents>(view_);
-  dialogs_ = std::make_unique<NativeDialogs>(window_);
-  commands_ = std::make_unique<CommandTable>(HostContext{state_, *events_, *dialogs_}, executor_);
+  native_dialogs_ = std::make_unique<NativeDialogs>(window_);
+  Dialogs& dialogs = options.dialogs ? *options.dialogs : *native_dialogs_;
+  commands_ = std::make_unique<CommandTable>(HostContext{state_, *events_, dialogs}, executor_);
 }
 
 Shell::~Shell() {
@@ -95,7 +104,7 @@ gboolean Shell::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   if (self->close_requested_at_ != 0 && now - self->close_requested_at_ > kUnansweredCloseMicroseconds) {
     return FALSE;  // let it close
   }
-  if (self->close_requested_at_ == 0) self->close_requested_at_ = now;
+  if (self->close_requested_at_ == 0) self->close_requested_at_ = now;  // until the page acknowledges it
   self->events_->emit("nuvra-close-requested", Json::object());
   return TRUE;
 }
@@ -133,6 +142,9 @@ gboolean Shell::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     if (request["shell"] == "destroy_window") {
       respond(Json(nullptr));
       self->destroy_window();
+    } else if (request["shell"] == "acknowledge_close") {
+      self->close_requested_at_ = 0;
+      respond(Json(nullptr));
     } else {
       respond(std::unexpected(std::string("unknown shell request")));
     }
@@ -143,6 +155,17 @@ gboolean Shell::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     self->commands_->dispatch(request["command"].get<std::string>(), args, respond);
   }
   return TRUE;
+}
+
+// A WebDriver session drives the window's own view, under the program's own name.
+void Shell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, std::string(config::kProgramFile).c_str());
+  webkit_application_info_set_version(info, 0, 4, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect_swapped(session, "create-web-view",
+                           G_CALLBACK(+[](Shell* self) -> WebKitWebView* { return self->view_; }), data);
 }
 
 // Navigation stays on our own scheme; new windows are never opened.

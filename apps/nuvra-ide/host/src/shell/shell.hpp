@@ -18,7 +18,8 @@ namespace nuvra::host::shell {
 
 struct ShellOptions {
   std::filesystem::path data_dir;  // the web view keeps the page's local storage below it
-  bool allow_automation = false;   // test builds only
+  bool allow_automation = false;   // test builds only: a WebDriver session may drive the window
+  Dialogs* dialogs = nullptr;      // test builds only: answers in place of the native dialogs
 };
 
 class Shell {
@@ -35,14 +36,15 @@ class Shell {
   GtkWindow* window() const { return window_; }
   CommandTable& commands() { return *commands_; }
 
-  // The close request goes to the page; a page that does not answer within this time lets the
-  // next request close the window anyway.
+  // The close request goes to the page, which acknowledges it. A page that has not acknowledged
+  // a request within this time lets the next request close the window anyway.
   static constexpr gint64 kUnansweredCloseMicroseconds = 5 * G_USEC_PER_SEC;
 
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
   static void on_page_request(WebKitURISchemeRequest* request, gpointer);
 
@@ -54,10 +56,10 @@ class Shell {
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::unique_ptr<WebViewEvents> events_;
-  std::unique_ptr<NativeDialogs> dialogs_;
+  std::unique_ptr<NativeDialogs> native_dialogs_;
   GlibExecutor executor_;
   std::unique_ptr<CommandTable> commands_;
-  gint64 close_requested_at_ = 0;  // monotonic microseconds; 0 when none is pending
+  gint64 close_requested_at_ = 0;  // monotonic microseconds; 0 when none is pending or the page took it
 };
 
 }  // namespace nuvra::host::shell

@@ -1,6 +1,8 @@
 #include "shell/test_hooks.hpp"
 
 #include <cairo.h>
+#include <glib-unix.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <fstream>
@@ -73,14 +75,47 @@ void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
 
 TestHooks read_test_hooks(const std::vector<std::string>& arguments) {
   TestHooks hooks;
-  for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == "--automation") hooks.automation = true;
+    if (i + 1 == arguments.size()) break;
     if (arguments[i] == "--nuvra-test-script") hooks.script_path = arguments[i + 1];
     if (arguments[i] == "--nuvra-test-snapshot") hooks.snapshot_path = arguments[i + 1];
+    if (arguments[i] == "--nuvra-test-dialogs") hooks.dialogs_folder = arguments[i + 1];
   }
   return hooks;
 }
 
+std::optional<std::filesystem::path> ScriptedFileDialogs::answer(const Json& asked) {
+  std::ofstream(folder_ / "asked.jsonl", std::ios::app) << asked.dump() << "\n";
+  std::ifstream in(folder_ / "answer");
+  std::string path;
+  std::getline(in, path);
+  if (path.empty()) return std::nullopt;
+  return std::filesystem::path(path);
+}
+
+std::optional<std::filesystem::path> ScriptedFileDialogs::open_file(const FileFilter& filter) {
+  return answer({{"kind", "open"}, {"filter", filter.extension}});
+}
+
+std::optional<std::filesystem::path> ScriptedFileDialogs::save_file(const FileFilter& filter,
+                                                                    const std::string& suggested_name,
+                                                                    const std::optional<std::filesystem::path>& folder) {
+  return answer({{"kind", "save"},
+                 {"filter", filter.extension},
+                 {"suggested", suggested_name},
+                 {"start", folder ? Json(folder->string()) : Json(nullptr)}});
+}
+
+std::optional<std::filesystem::path> ScriptedFileDialogs::pick_folder(const std::optional<std::filesystem::path>& start) {
+  return answer({{"kind", "folder"}, {"start", start ? Json(start->string()) : Json(nullptr)}});
+}
+
 void install_test_hooks(Shell& shell, const TestHooks& hooks) {
+  g_unix_signal_add(SIGUSR1, +[](gpointer data) -> gboolean {
+    if (GtkWindow* window = static_cast<Shell*>(data)->window()) gtk_window_close(window);
+    return G_SOURCE_CONTINUE;
+  }, &shell);
   if (hooks.script_path.empty()) return;
   g_signal_connect(shell.web_view(), "load-failed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {

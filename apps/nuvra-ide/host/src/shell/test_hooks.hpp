@@ -2,6 +2,8 @@
 // window to close as a person would. Never compiled into the program people run.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,9 +14,28 @@ namespace nuvra::host::shell {
 struct TestHooks {
   std::string script_path;    // --nuvra-test-script FILE: the body of an async function
   std::string snapshot_path;  // --nuvra-test-snapshot FILE.png
+  std::string dialogs_folder; // --nuvra-test-dialogs DIR: dialogs answered from DIR/answer
+  bool automation = false;    // --automation: a WebDriver session may drive the window
 };
 
 TestHooks read_test_hooks(const std::vector<std::string>& arguments);
+
+// Dialogs a test answers: each answers the path last written to DIR/answer (empty: cancel) and
+// appends what it was asked to DIR/asked.jsonl.
+class ScriptedFileDialogs final : public Dialogs {
+ public:
+  explicit ScriptedFileDialogs(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  std::optional<std::filesystem::path> open_file(const FileFilter& filter) override;
+  std::optional<std::filesystem::path> save_file(const FileFilter& filter, const std::string& suggested_name,
+                                                 const std::optional<std::filesystem::path>& folder) override;
+  std::optional<std::filesystem::path> pick_folder(const std::optional<std::filesystem::path>& start) override;
+
+ private:
+  std::optional<std::filesystem::path> answer(const Json& asked);
+  std::filesystem::path folder_;
+};
+
+// The script and snapshot hooks, and SIGUSR1 as a person's close request.
 void install_test_hooks(Shell& shell, const TestHooks& hooks);
 
 }  // namespace nuvra::host::shell

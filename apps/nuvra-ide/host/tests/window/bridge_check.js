@@ -30,7 +30,18 @@ results.event = await question;
 await window.nuvra.invoke("submit_input", { runId, requestId: results.event.request_id, value: "Aman" });
 results.run = await run;
 
+// The security policy: an inline script put into the page and eval must both be refused.
+const inline = document.createElement("script");
+inline.textContent = "window.inlineScriptRan = true;";
+document.head.appendChild(inline);
+await new Promise((resolve) => setTimeout(resolve, 50));
 results.inlineScriptRan = window.inlineScriptRan === true;
+try {
+  results.evalRan = (0, eval)("1 + 1") === 2;
+} catch {
+  results.evalRan = false;
+}
+results.pageRendered = document.querySelector(".top-bar") !== null;
 results.startup = (await window.nuvra.invoke("startup_documents")).map((d) => d.name);
 
 // Round trips of a short command, and a large result: full output and a 10,000-segment drawing.

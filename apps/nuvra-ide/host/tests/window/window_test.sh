@@ -44,6 +44,8 @@ checks = {
     "an event reaches the page": r["event"] == {"run_id": "window-test", "request_id": 1, "prompt": "Adyň? ", "stdout": "Salam\n"},
     "the run ends with the answer": r["run"]["stdout"] == "Salam\nAman\n" and r["run"]["graphics_svg"].startswith("<svg"),
     "the security policy stops inline scripts": r["inlineScriptRan"] is False,
+    "the security policy stops eval": r["evalRan"] is False,
+    "the page itself rendered": r["pageRendered"] is True,
     "start-up documents in argument order": r["startup"] == ["first.zh", "second.zh"],
     "a snapshot was taken": os.path.getsize(sys.argv[2]) > 1000,
 }

@@ -2,7 +2,7 @@ import { useEffect, useId, useRef } from "react";
 import { AlertTriangle, Save } from "lucide-react";
 import type { Texts } from "../shell/texts";
 
-export type UnsavedAnswer = "cancel" | "discard" | "save";
+import type { UnsavedAnswer } from "./saving";
 
 export function UnsavedDialog({ t, name, onAnswer }: { t: Texts; name: string; onAnswer(answer: UnsavedAnswer): void }) {
   const cancel = useRef<HTMLButtonElement>(null);

@@ -14,16 +14,16 @@ import { applySettings, readStoredSettings, type Settings } from "./settings";
 import { shortcutOf } from "./shortcuts";
 import { TEXTS } from "./texts";
 import { acknowledgeClose, destroyWindow, inHost, invoke, listen, messageOf } from "../host/host";
-import type { Diagnostic, HostDocument, InputRequest, RunResult, Workspace, WorkspaceFile } from "../host/types";
+import type { Diagnostic, HostDocument, InputRequest, Workspace, WorkspaceFile } from "../host/types";
 import { Explorer } from "../files/Explorer";
 import { TabStrip } from "../files/TabStrip";
-import { UnsavedDialog, type UnsavedAnswer } from "../files/UnsavedDialog";
+import { UnsavedDialog } from "../files/UnsavedDialog";
+import { resolveUnsaved as resolveTab, saveTab, type UnsavedAnswer } from "../files/saving";
 import {
   activeAfterClose,
   activeTab as findActiveTab,
   blankTab,
   exampleTab,
-  isModified,
   mergeStartup,
   openDocument,
   reusableExampleTab,
@@ -35,7 +35,8 @@ import { EditorArea, type EditorApi } from "../editor/EditorArea";
 import { CheckScheduler } from "../editor/checker";
 import { currentDiagnostics, type LastRun } from "../editor/diagnostics";
 import { OutputPanel } from "../run/OutputPanel";
-import { answerTooLong, newRunId, viewAfterRun, type PanelView } from "../run/run";
+import { viewAfterRun, type PanelView } from "../run/run";
+import { Runs } from "../run/runs";
 import { INITIAL_PANEL_HEIGHT, draggedHeight, expandedHeight, steppedHeight } from "../run/panel";
 
 type MainView = "editor" | "examples";
@@ -87,13 +88,11 @@ export function App() {
 
   // Late answers check these before they touch anything.
   const mounted = useRef(true);
-  const runId = useRef<string | null>(null);
-  const stopRequested = useRef<string | null>(null);
   const saving = useRef(false);
   const closing = useRef(false);
   const editorApi = useRef<EditorApi | null>(null);
-  const current = useRef({ tabs, tab, settings, running, request, answer, submitting, ready, workspace, question });
-  current.current = { tabs, tab, settings, running, request, answer, submitting, ready, workspace, question };
+  const current = useRef({ tabs, tab, settings, request, answer, ready, workspace, question });
+  current.current = { tabs, tab, settings, request, answer, ready, workspace, question };
 
   const notifier = useMemo(() => new Notifier(setNotification), []);
   const notify = useCallback((text: string) => mounted.current && notifier.notify(text), [notifier]);
@@ -196,18 +195,11 @@ export function App() {
     const tab = tabNow(key);
     if (!tab || saving.current) return false;
     saving.current = true;
-    const sent = tab.content;
     try {
-      if (!tab.fileId || asNew) {
-        const document = await invoke<HostDocument | null>("save_as", { name: tab.name, content: sent, currentId: tab.fileId ?? null });
-        if (!document) return false;
-        if (tab.fileId && document.id !== tab.fileId) await invoke("close_file", { id: tab.fileId });
-        updateTab(key, { name: document.name, path: document.path, fileId: document.id, saved: sent });
-      } else {
-        await invoke("save_file", { id: tab.fileId, content: sent });
-        updateTab(key, { saved: sent });
-      }
-      notify(t.saved);
+      const change = await saveTab(invoke, tab, asNew);
+      if (!change) return false;
+      if (mounted.current) updateTab(key, change);
+      notify(TEXTS[current.current.settings.language].saved);
       void refreshRecent();
       return true;
     } catch (error) {
@@ -229,16 +221,15 @@ export function App() {
       }),
     );
 
-  // True when the tab may go.
   const resolveUnsaved = async (key: string): Promise<boolean> => {
     const tab = tabNow(key);
-    if (!tab || !isModified(tab)) return true;
-    if (current.current.question) return false;
-    const answer = await ask(tab.name);
-    if (answer === "cancel") return false;
-    if (answer === "discard") return true;
-    const saved = await save(key, false);
-    return saved && tabNow(key)?.content === tab.content;
+    if (!tab) return true;
+    return resolveTab(tab, {
+      questionPending: () => current.current.question !== null,
+      ask,
+      save: (key) => save(key, false),
+      contentNow: (key) => tabNow(key)?.content,
+    });
   };
 
   const closeTab = async (key: string) => {
@@ -258,71 +249,53 @@ export function App() {
 
   // ---- runs
 
-  const run = async () => {
-    const { tab, ready } = current.current;
-    if (!tab || runId.current || !ready) return;
-    const id = newRunId();
-    runId.current = id;
-    stopRequested.current = null;
-    setRunning(true);
-    setMainView("editor");
-    setPanelView("output");
-    setLastRun(null);
-    setRequest(null);
-    setAnswer("");
-    setPartialOutput("");
-    const source = tab.content;
-    const unlisten = listen<InputRequest>("nuvra-input", (event) => {
-      if (!mounted.current || event.run_id !== runId.current) return;
-      setPartialOutput(event.stdout);
-      setAnswer("");
-      setSubmitting(false);
-      setRequest(event);
-      setPanelView("output");
-    });
-    try {
-      if (!mounted.current || stopRequested.current === id) return;
-      const result = await invoke<RunResult>("run_program", { source, runId: id });
-      if (!mounted.current) return;
-      setLastRun({ result, tabKey: tab.key, source });
-      setDrawing(result.graphics_svg);
-      setPanelView((view) => viewAfterRun(result, view));
-    } catch (error) {
-      notify(messageOf(error));
-    } finally {
-      unlisten();
-      runId.current = null;
-      if (mounted.current) {
-        setRunning(false);
-        setRequest(null);
-        setSubmitting(false);
-      }
-    }
-  };
-
-  const stop = () => {
-    const id = runId.current;
-    if (!id) return;
-    stopRequested.current = id;
-    void guarded(() => invoke("stop_program", { runId: id }));
-  };
-
-  const submitAnswer = async () => {
-    const { request, submitting, answer } = current.current;
-    if (!request || submitting || request.run_id !== runId.current) return;
-    if (answerTooLong(answer)) return notify(t.inputTooLong);
-    setSubmitting(true);
-    try {
-      await invoke("submit_input", { runId: request.run_id, requestId: request.request_id, value: answer });
-      setRequest((pending) =>
-        pending && pending.request_id === request.request_id && pending.run_id === request.run_id ? null : pending,
-      );
-    } catch (error) {
-      if (request.run_id === runId.current) notify(messageOf(error));
-    } finally {
-      if (mounted.current) setSubmitting(false);
-    }
-  };
+  const runs = useMemo(
+    () =>
+      new Runs(
+        { invoke, listen },
+        {
+          alive: () => mounted.current,
+          started() {
+            setRunning(true);
+            setMainView("editor");
+            setPanelView("output");
+            setLastRun(null);
+            setRequest(null);
+            setAnswer("");
+            setPartialOutput("");
+          },
+          asked(event) {
+            setPartialOutput(event.stdout);
+            setAnswer("");
+            setSubmitting(false);
+            setRequest(event);
+            setPanelView("output");
+          },
+          answered(request) {
+            setRequest((pending) =>
+              pending && pending.request_id === request.request_id && pending.run_id === request.run_id ? null : pending,
+            );
+          },
+          finished(result, tabKey, source) {
+            setLastRun({ result, tabKey, source });
+            setDrawing(result.graphics_svg);
+            setPanelView((view) => viewAfterRun(result, view));
+          },
+          ended() {
+            setRunning(false);
+            setRequest(null);
+            setSubmitting(false);
+          },
+          setSubmitting,
+          notify,
+        },
+        () => TEXTS[current.current.settings.language].inputTooLong,
+      ),
+    [notify],
+  );
+  const run = () => runs.run(current.current.tab, current.current.ready);
+  const stop = () => void runs.stop();
+  const submitAnswer = () => runs.submit(current.current.request, current.current.answer);
 
   const copyOutput = () =>
     guarded(async () => {
@@ -425,7 +398,7 @@ export function App() {
       for (const tab of current.current.tabs) {
         if (!(await resolveUnsaved(tab.key))) return;
       }
-      if (runId.current) await invoke("stop_program", { runId: runId.current }).catch(() => {});
+      if (runs.current) await invoke("stop_program", { runId: runs.current }).catch(() => {});
       await destroyWindow();
     } catch (error) {
       notify(messageOf(error));

@@ -1,0 +1,40 @@
+import { describe, expect, it } from "vitest";
+import { TEXTS } from "./texts";
+import { shortcutOf, menuPosition } from "./shortcuts";
+
+describe("the text tables", () => {
+  it("have the same 55 keys, each with a text, in both languages", () => {
+    const tk = Object.keys(TEXTS.tk).sort();
+    expect(tk).toHaveLength(55);
+    expect(Object.keys(TEXTS.en).sort()).toEqual(tk);
+    for (const language of ["tk", "en"] as const) {
+      for (const key of tk) expect(TEXTS[language][key as keyof typeof TEXTS.tk], `${language}.${key}`).not.toBe("");
+    }
+    expect(TEXTS.tk.saveAs).toBe("Başga at bilen sakla");
+    expect(TEXTS.en.errors).toBe("Problems");
+  });
+});
+
+describe("keys", () => {
+  const key = (k: string, mods: Partial<{ ctrlKey: boolean; metaKey: boolean; shiftKey: boolean; altKey: boolean }> = {}) =>
+    shortcutOf({ key: k, ctrlKey: false, metaKey: false, shiftKey: false, ...mods });
+
+  it("map to the page's actions; Shift matters only for S", () => {
+    expect(key("s", { ctrlKey: true })).toBe("save");
+    expect(key("S", { ctrlKey: true, shiftKey: true })).toBe("saveAs");
+    expect(key("s", { metaKey: true })).toBe("save");
+    expect(key("o", { ctrlKey: true })).toBe("open");
+    expect(key("O", { ctrlKey: true, shiftKey: true })).toBe("open");
+    expect(key("N", { ctrlKey: true, shiftKey: true })).toBe("new");
+    expect(key("F5")).toBe("run");
+    expect(key("F5", { shiftKey: true })).toBe("stop");
+    expect(key("Escape")).toBe("escape");
+    expect(key("s")).toBeNull();
+    expect(key("x", { ctrlKey: true })).toBeNull();
+  });
+
+  it("keep a context menu inside the window", () => {
+    expect(menuPosition(100, 100, 1000, 800)).toEqual({ left: 100, top: 100 });
+    expect(menuPosition(990, 790, 1000, 800)).toEqual({ left: 760, top: 650 });
+  });
+});
