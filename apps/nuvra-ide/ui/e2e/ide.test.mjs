@@ -1,0 +1,180 @@
+// The real window, driven over WebDriver as a child would use it. Run under an X server:
+//   NUVRA_IDE_TESTABLE=… NUVRA_IDE=… NUVRA_ARTEFACTS=… node --test e2e/
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { Driver, Keys, waitFor } from "./webdriver.mjs";
+
+const testable = process.env.NUVRA_IDE_TESTABLE;
+const plain = process.env.NUVRA_IDE;
+const artefacts = process.env.NUVRA_ARTEFACTS ?? join(tmpdir(), "nuvra-artefacts");
+mkdirSync(artefacts, { recursive: true });
+
+const work = mkdtempSync(join(tmpdir(), "nuvra-e2e-"));
+const dialogs = join(work, "dialogs");
+const files = join(work, "files");
+mkdirSync(dialogs);
+mkdirSync(files);
+const env = { ...process.env, XDG_DATA_HOME: join(work, "data") };
+const port = 4400 + (process.pid % 500);
+let driver;
+
+const answerDialogs = (path) => writeFileSync(join(dialogs, "answer"), path);
+const asked = () =>
+  existsSync(join(dialogs, "asked.jsonl"))
+    ? readFileSync(join(dialogs, "asked.jsonl"), "utf8").trim().split("\n").map((l) => JSON.parse(l))
+    : [];
+
+async function open(...args) {
+  const session = await driver.session(testable, ["--automation", "--nuvra-test-dialogs", dialogs, ...args]);
+  await waitFor(() => session.find(".monaco-editor textarea"), "the editor");
+  return session;
+}
+
+const editorText = (s) => s.script("return document.querySelector('.view-lines').innerText.replace(/\\u00a0/g, ' ')");
+const activeTabName = (s) => s.script("return document.querySelector('[role=tab][aria-selected=true] .tab-name')?.textContent");
+const activeTabModified = (s) => () =>
+  s.script("return document.querySelector('[role=tab][aria-selected=true] .tab-close').classList.contains('modified')");
+const notification = (s) => s.script("return document.querySelector('.notification-text')?.textContent ?? ''");
+
+async function shot(s, name) {
+  writeFileSync(join(artefacts, name), await s.screenshot());
+}
+
+before(async () => {
+  driver = await Driver.start(port, env);
+});
+after(() => {
+  driver?.stop();
+  rmSync(work, { recursive: true, force: true });
+});
+
+describe("the window", () => {
+  it("runs a program typed in a new tab, asks its question and draws", async () => {
+    const s = await open();
+    try {
+      await s.press(Keys.control, "n");
+      await waitFor(async () => (await activeTabName(s)) === "taze.zh", "a new tab");
+      await s.press(Keys.control, "a");
+      await s.type(".monaco-editor textarea", `goý at = giriz("Adyň? ")${Keys.enter}ýaz "Salam, " + at${Keys.enter}öňe 100`);
+      await waitFor(async () => (await editorText(s)).includes("öňe 100"), "the typed program");
+      await s.press(Keys.f5);
+      const prompt = await waitFor(() => s.find("label.prompt"), "the question");
+      assert.equal(await s.script("return document.querySelector('label.prompt').textContent"), "Adyň? ");
+      void prompt;
+      await s.type("#program-answer", `Aman${Keys.enter}`);
+      // A drawing and no problems: the drawing is shown.
+      const image = await waitFor(() => s.find('img[alt="Nuvra çyzgysy"]'), "the drawing");
+      assert.match(await s.attribute(image, "src"), /^data:image\/svg\+xml;charset=utf-8,%3Csvg/);
+      await s.click(".panel-tab:nth-child(1)");
+      const output = await waitFor(() => s.find(".program-output"), "the output");
+      assert.equal(await s.text(output), "Salam, Aman");
+      assert.match(await s.text(await s.find(".run-end")), /Programma tamamlandy/);
+      await shot(s, "run-dark-tk.png");
+    } finally {
+      await s.close();
+    }
+  });
+
+  it("opens, saves and saves as through the dialogs, and remembers the files", async () => {
+    const first = join(files, "birinji.zh");
+    writeFileSync(first, 'ýaz "bir"\n');
+    const s = await open();
+    try {
+      answerDialogs(first);
+      await s.press(Keys.control, "o");
+      await waitFor(async () => (await activeTabName(s)) === "birinji.zh", "the opened file");
+      await s.press(Keys.control, Keys.end);
+      await s.type(".monaco-editor textarea", 'ýaz "iki"');
+      await waitFor(activeTabModified(s), "the tab marked modified");
+      await s.press(Keys.control, "s");
+      await waitFor(async () => readFileSync(first, "utf8") === 'ýaz "bir"\nýaz "iki"', "the bytes on disk");
+      await waitFor(async () => (await notification(s)) === "Ýatda saklandy", "the saved notice");
+      assert.equal(await activeTabModified(s)(), false);
+
+      const second = join(files, "ikinji");
+      answerDialogs(second);
+      await s.press(Keys.control, Keys.shift, "s");
+      await waitFor(async () => (await activeTabName(s)) === "ikinji.zh", "the tab under its new name");
+      assert.equal(readFileSync(`${second}.zh`, "utf8"), 'ýaz "bir"\nýaz "iki"');
+      const question = asked().at(-1);
+      assert.deepEqual([question.kind, question.filter, question.suggested], ["save", "zh", "birinji.zh"]);
+      const recent = JSON.parse(readFileSync(join(env.XDG_DATA_HOME, "org.nuvra.ide", "recent.json"), "utf8"));
+      assert.deepEqual(recent, [`${second}.zh`, first]);
+      await waitFor(async () => (await s.findAll(".recent-entry")).length === 2, "the recent list in the explorer");
+    } finally {
+      await s.close();
+    }
+  });
+
+  it("shows a problem while typing: a marker, the count and the Problems entry", async () => {
+    const s = await open();
+    try {
+      await s.press(Keys.control, "n");
+      await s.press(Keys.control, "a");
+      await s.type(".monaco-editor textarea", "ýaz 1 +");
+      await waitFor(() => s.find(".squiggly-error"), "the marker");
+      await waitFor(async () => (await s.text(await s.find(".status-problems"))).trim() === "1", "the status count");
+      await s.click(".panel-tab:nth-child(2)");
+      const problem = await waitFor(() => s.find(".problem-location"), "the problem");
+      assert.match(await s.text(problem), /^taze\.zh:1:\d+ · E\d{3}$/);
+      await shot(s, "problem-dark-tk.png");
+    } finally {
+      await s.close();
+    }
+  });
+
+  it("asks before closing a modified tab or the window, and cancel keeps them", async () => {
+    const s = await open();
+    try {
+      // The start tab holds an example, so it counts as modified.
+      await s.click('[role=tab] .tab-close');
+      const dialog = await waitFor(() => s.find('[role=alertdialog]'), "the question");
+      assert.equal(await s.script("return document.activeElement.textContent"), "Yza");
+      await s.clickElement(await s.byText("[role=alertdialog] button", "Yza"));
+      assert.equal((await s.findAll("[role=tab]")).length >= 1, true);
+      void dialog;
+
+      // The window's close button: the page asks, cancel keeps the window.
+      const pid = Number(execFileSync("pgrep", ["-n", "-f", dialogs]).toString().trim());
+      process.kill(pid, "SIGUSR1");
+      await waitFor(() => s.find('[role=alertdialog]'), "the question on closing the window");
+      await s.press(Keys.escape);
+      await waitFor(async () => (await s.findAll('[role=alertdialog]')).length === 0, "the question gone");
+      assert.equal(await activeTabName(s), "inedordul.zh");
+    } finally {
+      await s.close();
+    }
+  });
+
+  it("keeps English and the light theme after a restart", async () => {
+    let s = await open();
+    try {
+      await s.click('[aria-label="Sazlamalar"]');
+      await s.clickElement(await s.byText("[role=radio]", "English"));
+      await s.clickElement(await s.byText("[role=radio]", "Ýagty · Light"));
+      await s.click(".dialog-footer .primary");
+      await shot(s, "editor-light-en.png");
+    } finally {
+      await s.close();
+    }
+    s = await open();
+    try {
+      assert.equal(await s.script("return document.documentElement.lang"), "en");
+      assert.equal(await s.script("return document.documentElement.dataset.theme"), "light");
+      assert.equal(await s.text(await s.find(".run-button span")), "Run");
+      await s.click('.activity[aria-label="Examples"]');
+      await waitFor(() => s.find(".card-grid"), "the examples");
+      await shot(s, "examples-light-en.png");
+    } finally {
+      await s.close();
+    }
+  });
+
+  it("cannot be driven in the program people run", async () => {
+    await assert.rejects(driver.session(plain, ["--automation"]));
+  });
+});

@@ -1,0 +1,136 @@
+// A small W3C WebDriver client: enough to drive the window as a person would.
+import { spawn } from "node:child_process";
+
+export const Keys = { enter: "\uE007", escape: "\uE00C", control: "\uE009", shift: "\uE008", f5: "\uE035", backspace: "\uE003", end: "\uE010" };
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function waitFor(check, what, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last: ${last})`);
+    await sleep(100);
+  }
+}
+
+export class Driver {
+  static async start(port, env) {
+    const process = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "inherit"] });
+    const driver = new Driver(`http://127.0.0.1:${port}`, process);
+    await waitFor(async () => (await driver.request("GET", "/status")).ready, "the driver");
+    return driver;
+  }
+
+  constructor(base, process) {
+    this.base = base;
+    this.process = process;
+  }
+
+  async request(method, path, body) {
+    const response = await fetch(this.base + path, {
+      method,
+      headers: { "Content-Type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const reply = await response.json();
+    if (!response.ok) throw new Error(`${method} ${path}: ${reply.value?.error}: ${reply.value?.message}`);
+    return reply.value;
+  }
+
+  async session(binary, args) {
+    const value = await this.request("POST", "/session", {
+      capabilities: {
+        alwaysMatch: { browserName: "nuvra-ide", "webkitgtk:browserOptions": { binary, args } },
+      },
+    });
+    return new Session(this, value.sessionId);
+  }
+
+  stop() {
+    this.process.kill();
+  }
+}
+
+export class Session {
+  constructor(driver, id) {
+    this.driver = driver;
+    this.id = id;
+  }
+
+  call(method, path, body) {
+    return this.driver.request(method, `/session/${this.id}${path}`, body);
+  }
+
+  async find(css) {
+    const found = await this.call("POST", "/element", { using: "css selector", value: css });
+    return Object.values(found)[0];
+  }
+
+  async findAll(css) {
+    const found = await this.call("POST", "/elements", { using: "css selector", value: css });
+    return found.map((f) => Object.values(f)[0]);
+  }
+
+  // The first element whose visible text is `text`, among those `css` matches.
+  async byText(css, text) {
+    return waitFor(async () => {
+      for (const element of await this.findAll(css)) {
+        if ((await this.text(element)).trim() === text) return element;
+      }
+      return null;
+    }, `${css} reading "${text}"`);
+  }
+
+  async click(css) {
+    const element = await waitFor(() => this.find(css), css);
+    await this.call("POST", `/element/${element}/click`, {});
+  }
+
+  clickElement(element) {
+    return this.call("POST", `/element/${element}/click`, {});
+  }
+
+  async type(css, text) {
+    const element = await waitFor(() => this.find(css), css);
+    await this.call("POST", `/element/${element}/value`, { text });
+  }
+
+  text(element) {
+    return this.call("GET", `/element/${element}/text`);
+  }
+
+  attribute(element, name) {
+    return this.call("GET", `/element/${element}/attribute/${name}`);
+  }
+
+  script(body, ...args) {
+    return this.call("POST", "/execute/sync", { script: body, args });
+  }
+
+  // Presses keys together (modifiers first), as a person would.
+  async press(...keys) {
+    const down = keys.map((value) => ({ type: "keyDown", value }));
+    const up = [...keys].reverse().map((value) => ({ type: "keyUp", value }));
+    await this.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions: [...down, ...up] }] });
+    await this.call("DELETE", "/actions");
+  }
+
+  async screenshot() {
+    return Buffer.from(await this.call("GET", "/screenshot"), "base64");
+  }
+
+  async close() {
+    try {
+      await this.call("DELETE", "");
+    } catch {
+      // the window may already be gone
+    }
+  }
+}
