@@ -12,6 +12,7 @@
 #include "app/config.hpp"
 #include "app/startup.hpp"
 #include "platform/data_folder.hpp"
+#include "platform/rendering.hpp"
 #include "shell/shell.hpp"
 #include "updates/installer_hook.hpp"
 #ifdef NUVRA_TEST_HOOKS
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   // The installer copy of an update does its work and ends here, before anything is created.
   if (nuvra::host::updates::handled_as_installer_copy(arguments)) return 0;
 
+  nuvra::host::platform::choose_web_renderer();
   if (!gtk_init_check(&argc, &argv)) return could_not_start("no display can be opened");
 
   const auto user_data = nuvra::host::platform::user_data_folder();

@@ -2,7 +2,7 @@
 //   NUVRA_IDE_TESTABLE=… NUVRA_IDE=… NUVRA_ARTEFACTS=… node --test e2e/
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -34,14 +34,33 @@ async function open(...args) {
   return session;
 }
 
-const editorText = (s) => s.script("return document.querySelector('.view-lines').innerText.replace(/\\u00a0/g, ' ')");
+const editorText = (s) =>
+  s.script(
+    "return [...document.querySelectorAll('.view-lines .view-line')]" +
+      ".sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))" +
+      ".map((l) => l.textContent.replace(/\\u00a0/g, ' ')).join('\\n')",
+  );
 const activeTabName = (s) => s.script("return document.querySelector('[role=tab][aria-selected=true] .tab-name')?.textContent");
+// The editor shows `text` and has the keyboard: typing now goes into the program.
+const editorShows = (s, text) =>
+  waitFor(
+    async () =>
+      (await editorText(s)).includes(text) &&
+      (await s.script("return document.activeElement?.classList.contains('inputarea') ?? false")),
+    `the editor showing ${JSON.stringify(text)} with the keyboard`,
+  );
 const activeTabModified = (s) => () =>
   s.script("return document.querySelector('[role=tab][aria-selected=true] .tab-close').classList.contains('modified')");
 const notification = (s) => s.script("return document.querySelector('.notification-text')?.textContent ?? ''");
 
+// Screenshots are kept for people to look at; a busy machine that cannot take one in time does
+// not fail the behaviour under test.
 async function shot(s, name) {
-  writeFileSync(join(artefacts, name), await s.screenshot());
+  try {
+    writeFileSync(join(artefacts, name), await s.screenshot());
+  } catch (error) {
+    console.log(`# no screenshot ${name}: ${error.message}`);
+  }
 }
 
 before(async () => {
@@ -49,15 +68,22 @@ before(async () => {
 });
 after(() => {
   driver?.stop();
+  // Windows of a failed test must not outlive it.
+  try {
+    execFileSync("pkill", ["-f", dialogs]);
+  } catch {
+    // none left
+  }
   rmSync(work, { recursive: true, force: true });
 });
 
 describe("the window", () => {
-  it("runs a program typed in a new tab, asks its question and draws", async () => {
+  it("runs a program typed in a new tab, asks its question and draws", { timeout: 120_000 }, async () => {
     const s = await open();
     try {
       await s.press(Keys.control, "n");
       await waitFor(async () => (await activeTabName(s)) === "taze.zh", "a new tab");
+      await editorShows(s, "# Täze programma");
       await s.press(Keys.control, "a");
       await s.type(".monaco-editor textarea", `goý at = giriz("Adyň? ")${Keys.enter}ýaz "Salam, " + at${Keys.enter}öňe 100`);
       await waitFor(async () => (await editorText(s)).includes("öňe 100"), "the typed program");
@@ -79,7 +105,30 @@ describe("the window", () => {
     }
   });
 
-  it("opens, saves and saves as through the dialogs, and remembers the files", async () => {
+  it("indents blocks, keeps keywords typed in full and takes pasted text", { timeout: 120_000 }, async () => {
+    const s = await open();
+    try {
+      await s.press(Keys.control, "n");
+      await editorShows(s, "# Täze programma");
+      await s.press(Keys.control, "a");
+      const E = Keys.enter;
+      await s.type(".monaco-editor textarea", `gaýtala 2${E}öňe 10${E}gutardy${E}ýaz 1`);
+      await waitFor(async () => (await editorText(s)).includes("ýaz 1"), "the typed lines");
+      assert.deepEqual((await editorText(s)).split("\n"), ["gaýtala 2", "    öňe 10", "gutardy", "ýaz 1"]);
+
+      // Text another program offers only as UTF8_STRING.
+      const clip = spawn("xclip", ["-selection", "clipboard", "-t", "UTF8_STRING"], { stdio: ["pipe", "ignore", "ignore"] });
+      clip.stdin.end(' # göçürilen ýazgy');
+      await new Promise((r) => setTimeout(r, 300));
+      await s.press(Keys.control, "v");
+      await waitFor(async () => (await editorText(s)).endsWith("ýaz 1 # göçürilen ýazgy"), "the pasted text");
+      clip.kill();
+    } finally {
+      await s.close();
+    }
+  });
+
+  it("opens, saves and saves as through the dialogs, and remembers the files", { timeout: 120_000 }, async () => {
     const first = join(files, "birinji.zh");
     writeFileSync(first, 'ýaz "bir"\n');
     const s = await open();
@@ -87,6 +136,7 @@ describe("the window", () => {
       answerDialogs(first);
       await s.press(Keys.control, "o");
       await waitFor(async () => (await activeTabName(s)) === "birinji.zh", "the opened file");
+      await editorShows(s, 'ýaz "bir"');
       await s.press(Keys.control, Keys.end);
       await s.type(".monaco-editor textarea", 'ýaz "iki"');
       await waitFor(activeTabModified(s), "the tab marked modified");
@@ -110,10 +160,11 @@ describe("the window", () => {
     }
   });
 
-  it("shows a problem while typing: a marker, the count and the Problems entry", async () => {
+  it("shows a problem while typing: a marker, the count and the Problems entry", { timeout: 120_000 }, async () => {
     const s = await open();
     try {
       await s.press(Keys.control, "n");
+      await editorShows(s, "# Täze programma");
       await s.press(Keys.control, "a");
       await s.type(".monaco-editor textarea", "ýaz 1 +");
       await waitFor(() => s.find(".squiggly-error"), "the marker");
@@ -127,7 +178,7 @@ describe("the window", () => {
     }
   });
 
-  it("asks before closing a modified tab or the window, and cancel keeps them", async () => {
+  it("asks before closing a modified tab or the window, and cancel keeps them", { timeout: 120_000 }, async () => {
     const s = await open();
     try {
       // The start tab holds an example, so it counts as modified.
@@ -150,7 +201,7 @@ describe("the window", () => {
     }
   });
 
-  it("keeps English and the light theme after a restart", async () => {
+  it("keeps English and the light theme after a restart", { timeout: 120_000 }, async () => {
     let s = await open();
     try {
       await s.click('[aria-label="Sazlamalar"]');
@@ -174,7 +225,12 @@ describe("the window", () => {
     }
   });
 
-  it("cannot be driven in the program people run", async () => {
-    await assert.rejects(driver.session(plain, ["--automation"]));
+  it("cannot be driven in the program people run", { timeout: 120_000 }, async () => {
+    await assert.rejects(driver.session(plain, ["--automation", work]));
+    try {
+      execFileSync("pkill", ["-f", `${plain} --automation ${work}`]);
+    } catch {
+      // it did not stay
+    }
   });
 });

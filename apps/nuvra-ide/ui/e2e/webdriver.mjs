@@ -34,11 +34,17 @@ export class Driver {
   }
 
   async request(method, path, body) {
-    const response = await fetch(this.base + path, {
-      method,
-      headers: { "Content-Type": "application/json" },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
+    let response;
+    try {
+      response = await fetch(this.base + path, {
+        method,
+        signal: AbortSignal.timeout(60_000), // a window that stopped answering fails the test
+        headers: { "Content-Type": "application/json" },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+    } catch (error) {
+      throw new Error(`${method} ${path} ${body === undefined ? "" : JSON.stringify(body).slice(0, 200)}: ${error.message}`);
+    }
     const reply = await response.json();
     if (!response.ok) throw new Error(`${method} ${path}: ${reply.value?.error}: ${reply.value?.message}`);
     return reply.value;

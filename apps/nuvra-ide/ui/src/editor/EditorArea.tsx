@@ -8,11 +8,10 @@ import { LANGUAGE_ID } from "./language";
 import type { Monaco } from "./monaco-setup";
 import type { editor as MonacoEditor } from "monaco-editor/esm/vs/editor/editor.api";
 
-// What the rest of the page may ask of the editor.
+// What the rest of the page may ask of the editor while it is there.
 export interface EditorApi {
   reveal(d: Diagnostic): void;
   showNoModel(): void;
-  releaseModel(key: string): void;
 }
 
 interface Props {
@@ -23,11 +22,12 @@ interface Props {
   editorLabel: string;
   onChange(key: string, content: string): void;
   onCursor(line: number, column: number): void;
-  onStarted(api: EditorApi): void;
+  onStarted(api: EditorApi | null): void; // null once the editor is gone
   commands: { run(): void; stop(): void; save(asNew: boolean): void };
 }
 
 const modelUri = (monaco: Monaco, key: string) => monaco.Uri.parse(`nuvra://document/${key}`);
+const viewStates = new Map<string, MonacoEditor.ICodeEditorViewState | null>(); // per tab, across editors
 
 function editorOptions(settings: Settings): MonacoEditor.IEditorOptions {
   return {
@@ -43,11 +43,18 @@ function editorOptions(settings: Settings): MonacoEditor.IEditorOptions {
 let loading: Promise<Monaco> | null = null;
 const loadMonaco = () => (loading ??= import("./monaco-setup").then((m) => m.registerLanguage()));
 
+// A closed tab's text model goes on the next turn, after the tab list has changed; whether or
+// not an editor is shown.
+export function releaseModel(key: string): void {
+  viewStates.delete(key);
+  void loading?.then((monaco) => setTimeout(() => monaco.editor.getModel(modelUri(monaco, key))?.dispose(), 0));
+}
+
 export function EditorArea(p: Props) {
+  const area = useRef<HTMLDivElement>(null);
   const host = useRef<HTMLDivElement>(null);
   const [monaco, setMonaco] = useState<Monaco | null>(null);
   const editorRef = useRef<MonacoEditor.IStandaloneCodeEditor | null>(null);
-  const viewStates = useRef(new Map<string, MonacoEditor.ICodeEditorViewState | null>());
   const shownKey = useRef<string | null>(null);
   const latest = useRef(p);
   latest.current = p;
@@ -105,16 +112,26 @@ export function EditorArea(p: Props) {
     editor.addCommand(KeyMod.CtrlCmd | KeyCode.KeyS, () => latest.current.commands.save(false));
     editor.addCommand(KeyMod.CtrlCmd | KeyMod.Shift | KeyCode.KeyS, () => latest.current.commands.save(true));
 
-    // Text another program offers only in some clipboard formats is dropped by the editor's own
-    // paste handling; the page hands the text over itself.
+    // Text another program offers only in some clipboard formats (the event lists no types) is
+    // dropped by the editor's own paste handling, which listens on its container; the page takes
+    // the paste one level above it and hands the text over itself.
     const paste = (event: ClipboardEvent) => {
       const text = event.clipboardData?.getData("text/plain") || event.clipboardData?.getData("text");
-      if (!text || !editor.hasTextFocus()) return;
+      // Only the editor's own text box; the find field and other inputs paste as usual.
+      const intoEditor = (event.target as HTMLElement | null)?.classList?.contains("inputarea");
+      if (!text || !intoEditor) return;
       event.preventDefault();
       event.stopPropagation();
-      editor.trigger("keyboard", "paste", { text });
+      const selections = editor.getSelections() ?? [];
+      editor.pushUndoStop();
+      editor.executeEdits(
+        "paste",
+        selections.map((range) => ({ range, text, forceMoveMarkers: true })),
+      );
+      editor.pushUndoStop();
+      editor.revealPosition(editor.getPosition()!);
     };
-    const node = host.current;
+    const node = area.current!;
     node.addEventListener("paste", paste, true);
 
     latest.current.onStarted({
@@ -124,22 +141,19 @@ export function EditorArea(p: Props) {
         editor.focus();
       },
       showNoModel() {
-        if (shownKey.current) viewStates.current.delete(shownKey.current);
+        if (shownKey.current) viewStates.delete(shownKey.current);
         shownKey.current = null;
         editor.setModel(null);
-      },
-      releaseModel(key) {
-        viewStates.current.delete(key);
-        setTimeout(() => monaco.editor.getModel(modelUri(monaco, key))?.dispose(), 0);
       },
     });
     editor.focus();
     return () => {
       node.removeEventListener("paste", paste, true);
       subscriptions.forEach((s) => s.dispose());
-      if (shownKey.current) viewStates.current.set(shownKey.current, editor.saveViewState());
+      if (shownKey.current) viewStates.set(shownKey.current, editor.saveViewState());
       shownKey.current = null;
       editorRef.current = null;
+      latest.current.onStarted(null);
       editor.dispose(); // the models stay, with their undo history
     };
   }, [monaco]);
@@ -149,12 +163,12 @@ export function EditorArea(p: Props) {
     const editor = editorRef.current;
     if (!monaco || !editor) return;
     if (shownKey.current === p.tab.key && editor.getModel()) return;
-    if (shownKey.current) viewStates.current.set(shownKey.current, editor.saveViewState());
+    if (shownKey.current) viewStates.set(shownKey.current, editor.saveViewState());
     const uri = modelUri(monaco, p.tab.key);
     const model = monaco.editor.getModel(uri) ?? monaco.editor.createModel(p.tab.content, LANGUAGE_ID, uri);
     shownKey.current = p.tab.key;
     editor.setModel(model);
-    const state = viewStates.current.get(p.tab.key);
+    const state = viewStates.get(p.tab.key);
     if (state) editor.restoreViewState(state);
     const position = editor.getPosition();
     if (position) p.onCursor(position.lineNumber, position.column);
@@ -186,7 +200,7 @@ export function EditorArea(p: Props) {
   }, [monaco, p.diagnostics, p.tab.key]);
 
   return (
-    <div className="editor-area">
+    <div className="editor-area" ref={area}>
       <div className="breadcrumbs">
         <span>{p.folderName ?? "Nuvra"}</span>
         <ChevronRight size={13} className="muted" />

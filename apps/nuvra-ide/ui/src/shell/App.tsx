@@ -31,7 +31,7 @@ import {
 } from "../files/tabs";
 import { ExamplesView } from "../examples/ExamplesView";
 import { START_EXAMPLE, type Example } from "../examples/examples";
-import { EditorArea, type EditorApi } from "../editor/EditorArea";
+import { EditorArea, releaseModel, type EditorApi } from "../editor/EditorArea";
 import { CheckScheduler } from "../editor/checker";
 import { currentDiagnostics, type LastRun } from "../editor/diagnostics";
 import { OutputPanel } from "../run/OutputPanel";
@@ -240,7 +240,7 @@ export function App() {
     if (wasActive) editorApi.current?.showNoModel();
     const remaining = current.current.tabs.filter((t) => t.key !== key);
     setTabs(remaining);
-    editorApi.current?.releaseModel(key);
+    releaseModel(key);
     setActiveKey(activeAfterClose(remaining, key, wasActive ? key : activeKeyRef.current));
     if (tab.fileId) void guarded(() => invoke("close_file", { id: tab.fileId }));
   };
@@ -446,8 +446,8 @@ export function App() {
   // ---- layout
 
   const startEditor = useCallback(
-    (api: EditorApi) => {
-      finishUpdate();
+    (api: EditorApi | null) => {
+      if (api) finishUpdate();
       editorApi.current = api;
     },
     [],
