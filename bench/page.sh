@@ -5,7 +5,8 @@
 set -euo pipefail
 build=${1:-build}
 runs=${2:-5}
-program=$build/apps/nuvra-ide/host/nuvra-ide
+program=$(realpath "$build/apps/nuvra-ide/host/nuvra-ide")
+example=$(realpath examples/salam.zh)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 measure=$(cd "$(dirname "$0")/.." && pwd)/../shared/tools/startup-measure.py
@@ -13,7 +14,7 @@ measure=$(cd "$(dirname "$0")/.." && pwd)/../shared/tools/startup-measure.py
 
 for i in $(seq 1 "$runs"); do
   xvfb-run -a -s "-screen 0 1400x1000x24" python3 "$measure" nuvra "$i" '^Nuvra IDE$' "$out" -- \
-    "$program" examples/salam.zh >>"$out/lines.jsonl" 2>/dev/null
+    "$program" "$example" >>"$out/lines.jsonl" 2>/dev/null
 done
 python3 - "$out/lines.jsonl" <<'PY'
 import json, statistics, sys

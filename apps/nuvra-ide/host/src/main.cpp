@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   // The installer copy of an update does its work and ends here, before anything is created.
   if (nuvra::host::updates::handled_as_installer_copy(arguments)) return 0;
 
-  nuvra::host::platform::choose_web_renderer();
+  const bool gpu = nuvra::host::platform::choose_web_renderer();
   if (!gtk_init_check(&argc, &argv)) return could_not_start("no display can be opened");
 
   const auto user_data = nuvra::host::platform::user_data_folder();
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   nuvra::host::AppState state;
   nuvra::host::set_up(state, data_dir, arguments);
 
-  nuvra::host::shell::ShellOptions options{.data_dir = data_dir};
+  nuvra::host::shell::ShellOptions options{.data_dir = data_dir, .gpu = gpu};
 #ifdef NUVRA_TEST_HOOKS
   const auto hooks = nuvra::host::shell::read_test_hooks(arguments);
   std::optional<nuvra::host::shell::ScriptedFileDialogs> scripted_dialogs;

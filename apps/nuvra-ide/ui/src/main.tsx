@@ -1,5 +1,9 @@
 import { createRoot } from "react-dom/client";
 import { App } from "./shell/App";
+import { loadMonaco } from "./editor/EditorArea";
 import "./styles/app.css";
 
+// The editor component is the largest part of the page: it loads while the shell renders and
+// the start-up documents arrive.
+void loadMonaco();
 createRoot(document.getElementById("root")!).render(<App />);

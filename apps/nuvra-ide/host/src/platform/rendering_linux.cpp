@@ -25,9 +25,11 @@ bool has_render_node() {
 
 }  // namespace
 
-void choose_web_renderer() {
+bool choose_web_renderer() {
+  const bool gpu = has_render_node();
   // A choice the user made in the environment stays.
-  if (!has_render_node()) ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", /*overwrite=*/0);
+  if (!gpu) ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", /*overwrite=*/0);
+  return gpu;
 }
 
 }  // namespace nuvra::host::platform

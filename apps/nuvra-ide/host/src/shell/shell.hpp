@@ -18,6 +18,7 @@ namespace nuvra::host::shell {
 
 struct ShellOptions {
   std::filesystem::path data_dir;  // the web view keeps the page's local storage below it
+  bool gpu = true;                 // without one, the page is drawn without compositing layers
   bool allow_automation = false;   // test builds only: a WebDriver session may drive the window
   Dialogs* dialogs = nullptr;      // test builds only: answers in place of the native dialogs
 };

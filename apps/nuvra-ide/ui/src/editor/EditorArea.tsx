@@ -41,7 +41,7 @@ function editorOptions(settings: Settings): MonacoEditor.IEditorOptions {
 
 // The component loads once per page life; every later editor is made at once.
 let loading: Promise<Monaco> | null = null;
-const loadMonaco = () => (loading ??= import("./monaco-setup").then((m) => m.registerLanguage()));
+export const loadMonaco = () => (loading ??= import("./monaco-setup").then((m) => m.registerLanguage()));
 
 // A closed tab's text model goes on the next turn, after the tab list has changed; whether or
 // not an editor is shown.
