@@ -1,4 +1,5 @@
-import { useEffect, useId, useRef } from "react";
+import { useId, useRef } from "react";
+import { useFocusWhileOpen } from "../shell/useFocusWhileOpen";
 import { AlertTriangle, Save } from "lucide-react";
 import type { Texts } from "../shell/texts";
 
@@ -8,11 +9,7 @@ export function UnsavedDialog({ t, name, onAnswer }: { t: Texts; name: string; o
   const cancel = useRef<HTMLButtonElement>(null);
   const heading = useId();
   const hint = useId();
-  useEffect(() => {
-    const before = document.activeElement as HTMLElement | null;
-    cancel.current?.focus();
-    return () => before?.focus?.();
-  }, []);
+  useFocusWhileOpen(cancel);
   return (
     <div className="backdrop">
       <div className="dialog unsaved" role="alertdialog" aria-modal="true" aria-labelledby={heading} aria-describedby={hint}>

@@ -1,4 +1,5 @@
-import { useEffect, useId, useRef } from "react";
+import { useId, useRef } from "react";
+import { useFocusWhileOpen } from "./useFocusWhileOpen";
 import { FolderOpen, Settings as SettingsIcon, ShieldCheck, X } from "lucide-react";
 import type { Settings } from "./settings";
 import { MAX_FONT_SIZE, MIN_FONT_SIZE } from "./settings";
@@ -48,11 +49,7 @@ export function SettingsDialog({ t, settings, onChange, onOpenFolder, onClose }:
   const closeButton = useRef<HTMLButtonElement>(null);
   const heading = useId();
   const fontLabel = useId();
-  useEffect(() => {
-    const before = document.activeElement as HTMLElement | null;
-    closeButton.current?.focus();
-    return () => before?.focus?.();
-  }, []);
+  useFocusWhileOpen(closeButton);
 
   return (
     <div className="backdrop" onClick={onClose}>

@@ -1,4 +1,5 @@
 import { FilePlus2, FolderOpen, Loader2, Moon, Play, Save, SaveAll, Settings as SettingsIcon, Square, Sun } from "lucide-react";
+import type { ReactElement } from "react";
 import logo from "../assets/logo.svg";
 import type { Texts } from "./texts";
 import type { Theme } from "./settings";
@@ -19,6 +20,17 @@ interface Props {
   onSettings(): void;
 }
 
+// A toolbar button: its tooltip and accessible name are its text and keys; the text itself is
+// hidden in narrow windows.
+function ToolButton(p: { label: string; text?: string; icon: ReactElement; disabled?: boolean; onClick(): void }) {
+  return (
+    <button className="tool" title={p.label} aria-label={p.label} disabled={p.disabled} onClick={p.onClick}>
+      {p.icon}
+      {p.text && <span className="tool-text">{p.text}</span>}
+    </button>
+  );
+}
+
 export function TopBar(p: Props) {
   const { t } = p;
   const labelled = (text: string, keys: string) => `${text} · ${keys}`;
@@ -31,33 +43,21 @@ export function TopBar(p: Props) {
       </button>
       <span className="divider" />
       <div className="file-actions">
-        <button className="tool" title={labelled(t.new, "Ctrl+N")} aria-label={labelled(t.new, "Ctrl+N")} onClick={p.onNew}>
-          <FilePlus2 size={16} />
-          <span className="tool-text">{t.new}</span>
-        </button>
-        <button className="tool" title={labelled(t.open, "Ctrl+O")} aria-label={labelled(t.open, "Ctrl+O")} onClick={p.onOpen}>
-          <FolderOpen size={16} />
-          <span className="tool-text">{t.open}</span>
-        </button>
-        <button
-          className="tool"
-          title={labelled(t.save, "Ctrl+S")}
-          aria-label={labelled(t.save, "Ctrl+S")}
+        <ToolButton label={labelled(t.new, "Ctrl+N")} text={t.new} icon={<FilePlus2 size={16} />} onClick={p.onNew} />
+        <ToolButton label={labelled(t.open, "Ctrl+O")} text={t.open} icon={<FolderOpen size={16} />} onClick={p.onOpen} />
+        <ToolButton
+          label={labelled(t.save, "Ctrl+S")}
+          text={t.save}
+          icon={<Save size={16} />}
           disabled={!p.hasTab}
           onClick={() => p.onSave(false)}
-        >
-          <Save size={16} />
-          <span className="tool-text">{t.save}</span>
-        </button>
-        <button
-          className="tool"
-          title={labelled(t.saveAs, "Ctrl+Shift+S")}
-          aria-label={labelled(t.saveAs, "Ctrl+Shift+S")}
+        />
+        <ToolButton
+          label={labelled(t.saveAs, "Ctrl+Shift+S")}
+          icon={<SaveAll size={16} />}
           disabled={!p.hasTab}
           onClick={() => p.onSave(true)}
-        >
-          <SaveAll size={16} />
-        </button>
+        />
       </div>
       <div className="run-actions">
         <button className="run-button" title="F5" disabled={p.running || !p.hasTab || !p.ready} onClick={p.onRun}>
