@@ -33,6 +33,15 @@ constexpr std::string_view kUsage =
     "Usage: nuvra check FILE | nuvra run [--json] [--svg OUT] [--max-instructions N] "
     "[--max-output-bytes N] [--max-segments N] [--timeout-ms N] FILE";
 
+constexpr std::string_view kHelp =
+    "  nuvra check FILE   print the program's diagnostics as a JSON array (exit 1 when there is one)\n"
+    "  nuvra run FILE     run it with the IDE's budgets; questions are asked here, Ctrl+C stops it\n"
+    "    --json           print only the run result as JSON; each answer is one line of input\n"
+    "    --svg OUT        also write the drawing to OUT\n"
+    "    --max-instructions N, --max-output-bytes N, --max-segments N, --timeout-ms N\n"
+    "                     other budgets (5000000 instructions, 262144 bytes, 10000 segments, 5000 ms)\n"
+    "  nuvra --version    print the version\n";
+
 // The budgets of a run in the IDE.
 constexpr nuvra::RunLimits kIdeLimits{
     .max_instructions = 5'000'000,
@@ -210,6 +219,14 @@ int main(int argc, char** argv) {
   if (args.empty()) return usage_error(kUsage);
   const std::string_view command = args.front();
   args.erase(args.begin());
+  if (command == "--help" && args.empty()) {
+    std::cout << kUsage << "\n\n" << kHelp;
+    return kExitOk;
+  }
+  if (command == "--version" && args.empty()) {
+    std::cout << "nuvra " << NUVRA_VERSION << '\n';
+    return kExitOk;
+  }
   if (command == "check") return check(args);
   if (command == "run") return run(args);
   return usage_error(kUsage);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_state.hpp"
+#include "app/command_line.hpp"
 #include "app/config.hpp"
 #include "app/startup.hpp"
 #include "platform/data_folder.hpp"
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr int kExitCouldNotStart = 101;
+constexpr int kExitUsage = 2;
 
 int could_not_start(const std::string& reason) {
   std::fprintf(stderr, "%s could not start: %s\n", std::string(nuvra::host::config::kProductName).c_str(),
@@ -37,8 +39,32 @@ int main(int argc, char** argv) {
   // The installer copy of an update does its work and ends here, before anything is created.
   if (nuvra::host::updates::handled_as_installer_copy(arguments)) return 0;
 
+#ifdef NUVRA_TEST_HOOKS
+  const std::vector<std::string> test_switches = {"--automation"};
+#else
+  const std::vector<std::string> test_switches;
+#endif
+  const nuvra::host::CommandLine command_line = nuvra::host::read_command_line(arguments, test_switches);
+  switch (command_line.action) {
+    case nuvra::host::CommandLine::Action::PrintHelp:
+    case nuvra::host::CommandLine::Action::PrintVersion:
+      std::fputs(command_line.text.c_str(), stdout);
+      return 0;
+    case nuvra::host::CommandLine::Action::Refuse:
+      std::fputs(command_line.text.c_str(), stderr);
+      return kExitUsage;
+    case nuvra::host::CommandLine::Action::Start:
+      break;
+  }
+
+  // The window belongs to the desktop entry of the same name: the dock groups it there and
+  // shows the program's icon.
+  g_set_prgname(std::string(nuvra::host::config::kIdentifier).c_str());
+
   const bool gpu = nuvra::host::platform::choose_web_renderer();
   if (!gtk_init_check(&argc, &argv)) return could_not_start("no display can be opened");
+  gdk_set_program_class(std::string(nuvra::host::config::kIdentifier).c_str());  // after GTK set its own
+  gtk_window_set_default_icon_name(std::string(nuvra::host::config::kIdentifier).c_str());
 
   const auto user_data = nuvra::host::platform::user_data_folder();
   if (!user_data) return could_not_start(user_data.error());

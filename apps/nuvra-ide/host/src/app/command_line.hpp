@@ -1,0 +1,20 @@
+// What the program is asked to do by its arguments, before any window exists.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace nuvra::host {
+
+struct CommandLine {
+  enum class Action { Start, PrintHelp, PrintVersion, Refuse };
+  Action action = Action::Start;
+  std::string text;  // the help, the version line or the one-line refusal
+};
+
+// Program files open as tabs; the updater's switches ("--nuvra-…") and the display's own pass on
+// to the parts that read them; `extra_switches` are those of a test build.
+CommandLine read_command_line(const std::vector<std::string>& arguments,
+                              const std::vector<std::string>& extra_switches = {});
+
+}  // namespace nuvra::host
