@@ -1,6 +1,7 @@
 // The code editor component, loaded once: the editor core with its own features, no other
 // languages' services, its one worker bundled with the page, and the teaching language.
-import * as monaco from "monaco-editor/esm/vs/editor/edcore.main";
+import "./monaco-features";
+import * as monaco from "monaco-editor/esm/vs/editor/editor.api";
 import EditorWorker from "monaco-editor/esm/vs/editor/editor.worker?worker";
 import { COMPLETIONS, INDENT_AFTER, LANGUAGE_ID, OUTDENT_LINE, TOKENS, WORD_PATTERN, helpFor } from "./language";
 
