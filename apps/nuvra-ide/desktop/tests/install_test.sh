@@ -9,7 +9,7 @@ repo=$(cd "$(dirname "$0")/../../../.." && pwd)
 artefacts=$1
 mkdir -p "$artefacts"
 work=$(mktemp -d)
-trap 'pkill -f "$work" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'pkill -f "$work" 2>/dev/null || true; rm -rf "$work"' EXIT
 prefix="$work/prefix"
 export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
 export XDG_DATA_DIRS="$prefix/share:/usr/share"

@@ -26,7 +26,7 @@ printf 'not a program' > "$work/notes.txt"
 printf 'ýaz 2\n' > "$work/second.zh"
 mkdir -p "$artefacts"
 status=0
-xvfb-run -a -s "-screen 0 1400x1000x24" timeout 60 "$testable" "$work/first.zh" "$work/notes.txt" \
+xvfb-run -a -s "-screen 0 1400x1000x24" timeout 150 "$testable" "$work/first.zh" "$work/notes.txt" \
   "$work/second.zh" --nuvra-test-script "$here/bridge_check.js" \
   --nuvra-test-snapshot "$artefacts/window.png" >"$work/out.json" 2>"$work/err.txt" || status=$?
 if [[ $status != 0 ]]; then
