@@ -236,16 +236,15 @@ export function App() {
     if (!(await resolveUnsaved(key))) return;
     const tab = tabNow(key);
     if (!tab) return;
-    const wasActive = findActiveTab(current.current.tabs, activeKeyRef.current)?.key === key;
+    const activeNow = current.current.tab?.key ?? null;
+    const wasActive = activeNow === key;
     if (wasActive) editorApi.current?.showNoModel();
     const remaining = current.current.tabs.filter((t) => t.key !== key);
     setTabs(remaining);
     releaseModel(key);
-    setActiveKey(activeAfterClose(remaining, key, wasActive ? key : activeKeyRef.current));
+    setActiveKey(activeAfterClose(remaining, key, activeNow));
     if (tab.fileId) void guarded(() => invoke("close_file", { id: tab.fileId }));
   };
-  const activeKeyRef = useRef(activeKey);
-  activeKeyRef.current = tab?.key ?? null;
 
   // ---- runs
 
