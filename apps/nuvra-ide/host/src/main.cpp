@@ -1,5 +1,5 @@
-// nuvra-ide: the IDE program. Start-up order: the updater's hook, the display, the set-up
-// step (data folder, recent list, start-up documents), then the window until it is closed.
+// nuvra-ide: the IDE program. Start-up order: the updater's installer copy, the display, the
+// set-up step (data folder, recent list, start-up documents), then the window until it is closed.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -13,14 +13,19 @@
 #include "app/config.hpp"
 #include "app/startup.hpp"
 #include "platform/data_folder.hpp"
+#include "platform/program_files.hpp"
 #include "platform/rendering.hpp"
 #include "shell/shell.hpp"
-#include "updates/installer_hook.hpp"
+#include "updates/installer.hpp"
 #ifdef NUVRA_TEST_HOOKS
 #include "shell/test_hooks.hpp"
 #endif
 
 namespace {
+
+#ifndef NUVRA_IDE_VERSION
+#define NUVRA_IDE_VERSION "0.4.0"
+#endif
 
 constexpr int kExitCouldNotStart = 101;
 constexpr int kExitUsage = 2;
@@ -31,16 +36,34 @@ int could_not_start(const std::string& reason) {
   return kExitCouldNotStart;
 }
 
+nuvra::host::updates::UpdaterConfig built_in_updater_config() {
+  namespace config = nuvra::host::config;
+  nuvra::host::updates::UpdaterConfig updater;
+  updater.origin = config::kUpdateOrigin;
+  updater.trust_key = config::kUpdateTrustKey;
+  updater.version = NUVRA_IDE_VERSION;
+  updater.platform = config::kUpdatePlatform;
+  updater.full_suffix = config::kFullUpdateSuffix;
+  updater.program_file = config::kProgramFile;
+  updater.installer_file = config::kInstallerCopyFile;
+#ifdef NUVRA_TEST_HOOKS
+  nuvra::host::shell::use_test_update_server(updater);
+#endif
+  return updater;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
 
+  nuvra::host::updates::Updater updater{built_in_updater_config(), arguments, {}};
+
   // The installer copy of an update does its work and ends here, before anything is created.
-  if (nuvra::host::updates::handled_as_installer_copy(arguments)) return 0;
+  if (const auto status = nuvra::host::updates::run_as_installer_copy(arguments, updater.config)) return *status;
 
 #ifdef NUVRA_TEST_HOOKS
-  const std::vector<std::string> test_switches = {"--automation"};
+  const std::vector<std::string> test_switches = {"--automation"};  // the --nuvra-test-* ones pass anyway
 #else
   const std::vector<std::string> test_switches;
 #endif
@@ -56,6 +79,22 @@ int main(int argc, char** argv) {
     case nuvra::host::CommandLine::Action::Start:
       break;
   }
+
+  // While this program runs, an installer waits before it replaces the program file.
+  nuvra::host::platform::hold_program_lock(updater.config.running_program);
+
+#ifdef NUVRA_TEST_HOOKS
+  const auto hooks = nuvra::host::shell::read_test_hooks(arguments);
+  if (!hooks.commands.empty()) {
+    const auto data_home = nuvra::host::platform::user_data_folder();
+    if (!data_home) return could_not_start(data_home.error());
+    nuvra::host::AppState state;
+    nuvra::host::set_up(state, *data_home / std::string(nuvra::host::config::kIdentifier), arguments);
+    const int status = nuvra::host::shell::run_test_commands(hooks, state, updater, arguments);
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+#endif
 
   // The window belongs to the desktop entry of the same name: the dock groups it there and
   // shows the program's icon.
@@ -75,14 +114,13 @@ int main(int argc, char** argv) {
 
   nuvra::host::shell::ShellOptions options{.data_dir = data_dir, .gpu = gpu};
 #ifdef NUVRA_TEST_HOOKS
-  const auto hooks = nuvra::host::shell::read_test_hooks(arguments);
   std::optional<nuvra::host::shell::ScriptedFileDialogs> scripted_dialogs;
   if (!hooks.dialogs_folder.empty()) options.dialogs = &scripted_dialogs.emplace(hooks.dialogs_folder);
   options.allow_automation = hooks.automation;
 #endif
-  nuvra::host::shell::Shell shell(state, options);
+  nuvra::host::shell::Shell shell(state, updater, options);
 #ifdef NUVRA_TEST_HOOKS
-  nuvra::host::shell::install_test_hooks(shell, hooks);
+  nuvra::host::shell::install_test_hooks(shell, hooks, arguments);
 #endif
   shell.run();
   // A worker may still be finishing a program or a file; end the process without tearing the

@@ -77,6 +77,12 @@ class ScriptedDialogs final : public Dialogs {
   }
 };
 
+class RecordedExit final : public Application {
+ public:
+  void exit(int status) override { status_ = status; }
+  std::optional<int> status_;
+};
+
 // Each job on a thread of its own. While held, jobs wait as they would for a busy pool.
 class ThreadExecutor final : public Executor {
  public:
@@ -132,8 +138,10 @@ class HostTest : public nuvra::testing::TempFolder {
   AppState state_;
   RecordingEvents events_;
   ScriptedDialogs dialogs_;
+  updates::Updater updater_;
+  RecordedExit application_;
   ThreadExecutor executor_;
-  CommandTable table_{HostContext{state_, events_, dialogs_}, executor_};
+  CommandTable table_{HostContext{state_, events_, dialogs_, updater_, application_}, executor_};
 };
 
 }  // namespace nuvra::host::testing

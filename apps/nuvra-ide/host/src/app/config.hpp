@@ -30,5 +30,11 @@ inline constexpr std::string_view kContentSecurityPolicy =
 inline constexpr std::string_view kProgramFile = "nuvra-ide";
 inline constexpr std::string_view kInstallerCopyFile = "nuvra-update";
 inline constexpr std::string_view kUpdatePlatform = "linux-x86_64";
+inline constexpr std::string_view kFullUpdateSuffix = ".gz";
+
+// Where updates come from, and the public half of the key their manifests are signed with. The
+// key is public and stays built in: a setting would let whoever can write it redirect trust.
+inline constexpr std::string_view kUpdateOrigin = "https://updates.nuvra.org";
+inline constexpr std::string_view kUpdateTrustKey = "zaYcavl6qhFkDKkfxLnm8Exizl0eEf89L87LLtywJk8=";
 
 }  // namespace nuvra::host::config

@@ -1,5 +1,6 @@
 // What the commands need from the window around them. The GTK shell implements these; the
-// tests pass a recording event sink, scripted dialogs and a thread-based executor.
+// tests pass a recording event sink, scripted dialogs, a thread-based executor and an
+// application that records its exit.
 #pragma once
 
 #include <expected>
@@ -39,6 +40,13 @@ class Dialogs {
       const std::optional<std::filesystem::path>& folder = std::nullopt) = 0;
   virtual std::optional<std::filesystem::path> pick_folder(
       const std::optional<std::filesystem::path>& start) = 0;
+};
+
+// The program around the commands. `exit` asks it to end once the current command has answered.
+class Application {
+ public:
+  virtual ~Application() = default;
+  virtual void exit(int status) = 0;
 };
 
 // Runs blocking work off the event loop and hands its result back to the caller's side.

@@ -10,6 +10,7 @@ CommandTable::CommandTable(HostContext context, Executor& executor)
     : context_(context), executor_(executor) {
   add_file_commands();
   add_run_commands();
+  add_update_commands();
 }
 
 namespace {
@@ -33,6 +34,12 @@ CommandResult shielded(const std::string& name, Part&& part) {
 
 void CommandTable::dispatch(const std::string& name, const Json& args,
                             std::function<void(CommandResult)> reply) {
+  if (observer_) {
+    reply = [observer = observer_, name, reply = std::move(reply)](CommandResult result) {
+      observer(name, result);
+      reply(std::move(result));
+    };
+  }
   const auto found = commands_.find(name);
   if (found == commands_.end()) {
     reply(std::unexpected("command " + name + " not found"));

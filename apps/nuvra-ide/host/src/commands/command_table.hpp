@@ -8,6 +8,7 @@
 
 #include "app/app_state.hpp"
 #include "app/host_services.hpp"
+#include "updates/updater.hpp"
 
 namespace nuvra::host {
 
@@ -18,6 +19,8 @@ struct HostContext {
   AppState& state;
   EventSink& events;
   Dialogs& dialogs;
+  updates::Updater& updater;
+  Application& application;
 };
 
 class CommandTable {
@@ -36,6 +39,10 @@ class CommandTable {
 
   bool has(const std::string& name) const { return commands_.contains(name); }
 
+  // Test builds: sees every answer as it is given.
+  using Observer = std::function<void(const std::string& name, const CommandResult& result)>;
+  void observe(Observer observer) { observer_ = std::move(observer); }
+
  private:
   struct Command {
     Runs runs;
@@ -48,10 +55,12 @@ class CommandTable {
   }
   void add_file_commands();
   void add_run_commands();
+  void add_update_commands();
 
   HostContext context_;
   Executor& executor_;
   std::map<std::string, Command> commands_;
+  Observer observer_;
 };
 
 }  // namespace nuvra::host

@@ -23,7 +23,7 @@ std::string reply_text(const CommandResult& result) {
 
 }  // namespace
 
-Shell::Shell(AppState& state, const ShellOptions& options) : state_(state) {
+Shell::Shell(AppState& state, updates::Updater& updater, const ShellOptions& options) : state_(state) {
   // A persistent data manager, so the page's local storage (its settings) survives restarts.
   const std::string web_data = (options.data_dir / "webview" / "data").string();
   const std::string web_cache = (options.data_dir / "webview" / "cache").string();
@@ -82,7 +82,7 @@ Shell::Shell(AppState& state, const ShellOptions& options) : state_(state) {
   events_ = std::make_unique<WebViewEvents>(view_);
   native_dialogs_ = std::make_unique<NativeDialogs>(window_);
   Dialogs& dialogs = options.dialogs ? *options.dialogs : *native_dialogs_;
-  commands_ = std::make_unique<CommandTable>(HostContext{state_, *events_, dialogs}, executor_);
+  commands_ = std::make_unique<CommandTable>(HostContext{state_, *events_, dialogs, updater, *this}, executor_);
 }
 
 Shell::~Shell() {
@@ -94,6 +94,13 @@ void Shell::run() {
   webkit_web_view_load_uri(view_, (kPageOrigin + "/" + std::string(config::kPageEntry)).c_str());
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_main();
+}
+
+void Shell::exit(int) {
+  g_idle_add(+[](gpointer self) -> gboolean {
+    static_cast<Shell*>(self)->destroy_window();
+    return G_SOURCE_REMOVE;
+  }, this);
 }
 
 void Shell::destroy_window() {

@@ -23,15 +23,18 @@ struct ShellOptions {
   Dialogs* dialogs = nullptr;      // test builds only: answers in place of the native dialogs
 };
 
-class Shell {
+class Shell final : public Application {
  public:
-  Shell(AppState& state, const ShellOptions& options);
+  Shell(AppState& state, updates::Updater& updater, const ShellOptions& options);
   ~Shell();
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
 
   // Shows the window and runs the event loop until the window is destroyed.
   void run();
+
+  // Ends the program without asking the page, once the current command has answered.
+  void exit(int status) override;
 
   WebKitWebView* web_view() const { return view_; }
   GtkWindow* window() const { return window_; }

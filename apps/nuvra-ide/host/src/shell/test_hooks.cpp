@@ -4,7 +4,10 @@
 #include <glib-unix.h>
 #include <signal.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -71,7 +74,92 @@ void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
                                                  nullptr, nullptr, on_script_done, state);
 }
 
+// One line per answer and event, on standard output and appended to NUVRA_TEST_COMMAND_LOG,
+// which every process of a test writes to.
+void write_line(Json line, const std::vector<std::string>& arguments, bool to_stdout) {
+  const std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (to_stdout) {
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+  }
+  const char* log = std::getenv("NUVRA_TEST_COMMAND_LOG");
+  if (!log || !*log) return;
+  line["pid"] = ::getpid();
+  line["args"] = arguments;
+  std::ofstream(log, std::ios::app) << line.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
+}
+
+Json answer_line(const std::string& name, const CommandResult& result) {
+  Json line = Json::object();
+  line["command"] = name;
+  if (result) {
+    line["value"] = *result;
+  } else {
+    line["error"] = result.error();
+  }
+  return line;
+}
+
+class PrintedEvents final : public EventSink {
+ public:
+  explicit PrintedEvents(const std::vector<std::string>& arguments) : arguments_(arguments) {}
+  bool emit(const std::string& event, const Json& payload) override {
+    write_line(Json{{"event", event}, {"payload", payload}}, arguments_, true);
+    return true;
+  }
+
+ private:
+  const std::vector<std::string>& arguments_;
+};
+
+class NoDialogs final : public Dialogs {
+ public:
+  std::optional<std::filesystem::path> open_file(const FileFilter&) override { return std::nullopt; }
+  std::optional<std::filesystem::path> save_file(const FileFilter&, const std::string&,
+                                                 const std::optional<std::filesystem::path>&) override {
+    return std::nullopt;
+  }
+  std::optional<std::filesystem::path> pick_folder(const std::optional<std::filesystem::path>&) override {
+    return std::nullopt;
+  }
+};
+
+class InlineExecutor final : public Executor {
+ public:
+  void run_blocking(std::function<CommandResult()> job, std::function<void(CommandResult)> done) override {
+    done(job());
+  }
+};
+
+class RecordedExit final : public Application {
+ public:
+  void exit(int status) override { status_ = status; }
+  std::optional<int> status_;
+};
+
 }  // namespace
+
+void use_test_update_server(updates::UpdaterConfig& config) {
+  if (const char* origin = std::getenv("NUVRA_TEST_UPDATE_ORIGIN")) config.origin = origin;
+  if (const char* key = std::getenv("NUVRA_TEST_UPDATE_KEY")) config.trust_key = key;
+  if (const char* ca = std::getenv("NUVRA_TEST_UPDATE_CA")) config.ca_file = ca;
+}
+
+int run_test_commands(const TestHooks& hooks, AppState& state, updates::Updater& updater,
+                      const std::vector<std::string>& arguments) {
+  PrintedEvents events(arguments);
+  NoDialogs dialogs;
+  InlineExecutor executor;
+  RecordedExit application;
+  CommandTable table(HostContext{state, events, dialogs, updater, application}, executor);
+  for (const std::string& name : hooks.commands) {
+    table.dispatch(name, Json::object(), [&](CommandResult result) {
+      write_line(answer_line(name, result), arguments, true);
+    });
+    if (application.status_) return *application.status_;
+  }
+  return 0;
+}
 
 TestHooks read_test_hooks(const std::vector<std::string>& arguments) {
   TestHooks hooks;
@@ -81,6 +169,10 @@ TestHooks read_test_hooks(const std::vector<std::string>& arguments) {
     if (arguments[i] == "--nuvra-test-script") hooks.script_path = arguments[i + 1];
     if (arguments[i] == "--nuvra-test-snapshot") hooks.snapshot_path = arguments[i + 1];
     if (arguments[i] == "--nuvra-test-dialogs") hooks.dialogs_folder = arguments[i + 1];
+    if (arguments[i] == "--nuvra-test-commands") {
+      std::stringstream names(arguments[i + 1]);
+      for (std::string name; std::getline(names, name, ',');) hooks.commands.push_back(name);
+    }
   }
   return hooks;
 }
@@ -111,7 +203,12 @@ std::optional<std::filesystem::path> ScriptedFileDialogs::pick_folder(const std:
   return answer({{"kind", "folder"}, {"start", start ? Json(start->string()) : Json(nullptr)}});
 }
 
-void install_test_hooks(Shell& shell, const TestHooks& hooks) {
+void install_test_hooks(Shell& shell, const TestHooks& hooks, const std::vector<std::string>& arguments) {
+  if (std::getenv("NUVRA_TEST_COMMAND_LOG")) {
+    shell.commands().observe([arguments](const std::string& name, const CommandResult& result) {
+      write_line(answer_line(name, result), arguments, false);
+    });
+  }
   g_unix_signal_add(SIGUSR1, +[](gpointer data) -> gboolean {
     if (GtkWindow* window = static_cast<Shell*>(data)->window()) gtk_window_close(window);
     return G_SOURCE_CONTINUE;

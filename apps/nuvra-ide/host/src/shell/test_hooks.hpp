@@ -16,6 +16,7 @@ struct TestHooks {
   std::string snapshot_path;  // --nuvra-test-snapshot FILE.png
   std::string dialogs_folder; // --nuvra-test-dialogs DIR: dialogs answered from DIR/answer
   bool automation = false;    // --automation: a WebDriver session may drive the window
+  std::vector<std::string> commands;  // --nuvra-test-commands a,b,c: run these, no window
 };
 
 TestHooks read_test_hooks(const std::vector<std::string>& arguments);
@@ -35,7 +36,15 @@ class ScriptedFileDialogs final : public Dialogs {
   std::filesystem::path folder_;
 };
 
-// The script and snapshot hooks, and SIGUSR1 as a person's close request.
-void install_test_hooks(Shell& shell, const TestHooks& hooks);
+// The script and snapshot hooks, SIGUSR1 as a person's close request, and the command log.
+void install_test_hooks(Shell& shell, const TestHooks& hooks, const std::vector<std::string>& arguments);
+
+// The update server, its key and its certificate authority of a test, from NUVRA_TEST_UPDATE_*.
+void use_test_update_server(updates::UpdaterConfig& config);
+
+// Runs the commands in order without a window, printing one JSON line per answer and per event
+// (also appended to NUVRA_TEST_COMMAND_LOG). Gives the exit status.
+int run_test_commands(const TestHooks& hooks, AppState& state, updates::Updater& updater,
+                      const std::vector<std::string>& arguments);
 
 }  // namespace nuvra::host::shell

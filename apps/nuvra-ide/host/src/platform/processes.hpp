@@ -1,0 +1,26 @@
+// Starting the programs of an update and watching them: each runs in a session of its own with
+// its standard streams on /dev/null, as a program started from the desktop would.
+#pragma once
+
+#include <sys/types.h>
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace nuvra::host::platform {
+
+std::expected<pid_t, std::string> start_detached(const std::filesystem::path& program,
+                                                 const std::vector<std::string>& arguments);
+
+// Whether a child started here has ended (it is reaped if so).
+std::expected<bool, std::string> has_ended(pid_t child);
+
+// Ends a child and waits for it.
+void end_and_wait(pid_t child);
+
+// Whether any process runs a program file inside `folder`.
+bool runs_from_folder(const std::filesystem::path& folder);
+
+}  // namespace nuvra::host::platform

@@ -1,0 +1,175 @@
+#include "updates/installer.hpp"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <filesystem>
+#include <thread>
+
+#include "platform/processes.hpp"
+#include "platform/program_files.hpp"
+#include "updates/digest.hpp"
+#include "updates/plan.hpp"
+#include "updates/rebuild.hpp"
+
+namespace nuvra::host::updates {
+namespace {
+
+namespace fs = std::filesystem;
+using Outcome = std::expected<void, std::string>;
+
+struct Swap {
+  fs::path target;
+  fs::path next;
+  fs::path previous;
+  fs::path failed;
+};
+
+Swap names_beside(const fs::path& target, const std::string& program_file) {
+  const std::string stem = program_file + "." + std::to_string(::getpid());
+  const fs::path folder = target.parent_path();
+  return {target, folder / (stem + ".next"), folder / (stem + ".previous"), folder / (stem + ".failed")};
+}
+
+// Waits until no running copy of the installed program holds its file: each holds a shared lock
+// for its life. The exclusive lock is kept until the new file has taken the name.
+std::expected<int, std::string> wait_for_program_to_end(const fs::path& target, const UpdateTimeouts& timeouts) {
+  for (int attempt = 0; attempt < timeouts.lock_attempts; ++attempt) {
+    const auto locked = platform::try_exclusive_lock(target);
+    if (!locked) return std::unexpected(locked.error());
+    if (*locked >= 0) return *locked;
+    std::this_thread::sleep_for(timeouts.poll);
+  }
+  return std::unexpected(kTargetLocked);
+}
+
+// The target keeps a name at every moment: the old file gains a second name first, and the new
+// one replaces the target in one rename.
+Outcome swap_in(const Swap& swap) {
+  if (auto linked = platform::link_or_copy(swap.target, swap.previous); !linked) return linked;
+  if (auto renamed = platform::rename_durably(swap.next, swap.target); !renamed) {
+    std::error_code ignored;
+    fs::remove(swap.previous, ignored);
+    return renamed;
+  }
+  return {};
+}
+
+Outcome roll_back(const Swap& swap) {
+  if (auto linked = platform::link_or_copy(swap.target, swap.failed); !linked) return linked;
+  if (auto renamed = platform::rename_durably(swap.previous, swap.target); !renamed) return renamed;
+  if (auto started = platform::start_detached(swap.target, {kRollbackSwitch}); !started) {
+    return std::unexpected(started.error());
+  }
+  return {};
+}
+
+std::optional<std::uint64_t> started_at(const fs::path& staging_folder) {
+  const std::string name = staging_folder.filename().string();
+  std::uint64_t nanoseconds = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), nanoseconds);
+  if (error != std::errc() || end == name.data() + name.size() || *end != '-') return std::nullopt;
+  return nanoseconds;
+}
+
+// Once a new version is confirmed, the staging folders of earlier updates are of no more use.
+// A folder whose installer copy is running is left alone.
+void remove_earlier_staging(const fs::path& staging) {
+  const auto ours = started_at(staging);
+  if (!ours) return;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(staging.parent_path(), error)) {
+    const auto theirs = started_at(entry.path());
+    if (!theirs || *theirs >= *ours || entry.is_symlink() || !entry.is_directory()) continue;
+    if (platform::runs_from_folder(entry.path())) continue;
+    std::error_code ignored;
+    fs::remove_all(entry.path(), ignored);
+  }
+}
+
+Outcome install(const fs::path& plan_path, const UpdaterConfig& config) {
+  const auto loaded = load_plan(plan_path, config);
+  if (!loaded) return std::unexpected(loaded.error());
+  const auto newer = is_newer(loaded->manifest, config.version);
+  if (!newer) return std::unexpected(newer.error());
+  if (!*newer) return std::unexpected(kRefusingDowngrade);
+  const fs::path staging = plan_path.parent_path();
+  if (staging.empty()) return std::unexpected(kInvalidStaging);
+
+  const Plan& plan = loaded->plan;
+  for (const fs::path& program : {config.running_program, plan.target}) {
+    const auto bytes = platform::read_limited(program, config.limits.program_bytes);
+    if (!bytes) return std::unexpected(bytes.error());
+    if (sha256_hex(bytes->bytes) != plan.old_sha256) return std::unexpected(kInstalledChanged);
+  }
+  const auto next = platform::read_limited(staging / (config.program_file + ".next"), config.limits.program_bytes);
+  if (!next) return std::unexpected(next.error());
+  if (auto checked = check_rebuilt(next->bytes, loaded->manifest, config); !checked) return checked;
+
+  const Swap swap = names_beside(plan.target, config.program_file);
+  const auto mode = platform::file_mode(plan.target);
+  if (!mode) return std::unexpected(mode.error());
+  if (auto wrote = platform::write_new_file(swap.next, next->bytes, *mode); !wrote) return wrote;
+
+  const auto lock = wait_for_program_to_end(plan.target, config.timeouts);
+  if (!lock) return std::unexpected(lock.error());
+  const Outcome swapped = swap_in(swap);
+  ::close(*lock);
+  if (!swapped) return swapped;
+
+  const auto child = platform::start_detached(plan.target, {kUpdatedSwitch, plan_path.string()});
+  if (!child) {
+    if (auto rolled = roll_back(swap); !rolled) return rolled;
+    return std::unexpected(child.error());
+  }
+
+  const fs::path confirmation = staging / "started.ok";
+  const auto confirmed = [&] {
+    std::error_code ignored;
+    return fs::exists(confirmation, ignored);
+  };
+  bool ok = false;
+  for (int check = 0; check < config.timeouts.confirmation_checks && !ok; ++check) {
+    if (confirmed()) {
+      ok = true;
+      break;
+    }
+    const auto ended = platform::has_ended(*child);
+    if (!ended) return std::unexpected(ended.error());
+    if (*ended) {
+      ok = confirmed();  // it may have confirmed just before it ended
+      break;
+    }
+    std::this_thread::sleep_for(config.timeouts.poll);
+  }
+
+  if (ok) {
+    if (platform::link_or_copy(swap.previous, staging / "previous")) {
+      std::error_code ignored;
+      fs::remove(swap.previous, ignored);
+    }
+    if (auto wrote = platform::write_text_file(staging / "result.txt", "installed"); !wrote) return wrote;
+    remove_earlier_staging(staging);
+    return {};
+  }
+  platform::end_and_wait(*child);
+  if (auto rolled = roll_back(swap); !rolled) return rolled;
+  if (auto wrote = platform::write_text_file(staging / "result.txt", "rolled_back"); !wrote) return wrote;
+  return std::unexpected(kNotStarted);
+}
+
+}  // namespace
+
+std::optional<int> run_as_installer_copy(const std::vector<std::string>& arguments, const UpdaterConfig& config) {
+  if (arguments.empty() || arguments[0] != kApplySwitch) return std::nullopt;
+  if (arguments.size() < 2) return 1;
+  const fs::path plan_path = arguments[1];
+  const Outcome outcome = install(plan_path, config);
+  if (outcome) return 0;
+  if (!plan_path.parent_path().empty()) {
+    (void)platform::write_text_file(plan_path.parent_path() / "error.txt", outcome.error());
+  }
+  return 1;
+}
+
+}  // namespace nuvra::host::updates

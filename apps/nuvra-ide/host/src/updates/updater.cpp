@@ -1,0 +1,173 @@
+#include "updates/updater.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "platform/processes.hpp"
+#include "platform/program_files.hpp"
+#include "updates/digest.hpp"
+#include "updates/http.hpp"
+#include "updates/plan.hpp"
+
+namespace nuvra::host::updates {
+namespace {
+
+std::expected<Locked<UpdateSlots>, std::string> lock(Updates& updates) {
+  auto locked = lock_member(updates);
+  if (!locked) return std::unexpected(kPoisonedUpdaterLock);
+  return locked;
+}
+
+// The manifest's bytes, read one past the limit so that a larger one is known without reading it.
+std::expected<Bytes, std::string> fetch_envelope(const UpdaterConfig& config) {
+  Bytes body;
+  const std::uint64_t enough = config.limits.envelope_bytes + 1;
+  const HttpReader reader{
+      .on_headers = [](std::optional<std::uint64_t>) -> std::expected<void, std::string> { return {}; },
+      .on_piece = [&](std::span<const std::uint8_t> piece) -> std::expected<bool, std::string> {
+        const std::size_t take = std::min<std::uint64_t>(piece.size(), enough - body.size());
+        body.insert(body.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(take));
+        return body.size() < enough;
+      },
+  };
+  if (auto fetched = http_get(config, "/updates/latest.json", config.timeouts.manifest, reader); !fetched) {
+    return std::unexpected(fetched.error());
+  }
+  return body;
+}
+
+std::string staging_name() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  return std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count()) + "-" +
+         std::to_string(::getpid());
+}
+
+}  // namespace
+
+std::expected<std::optional<UpdateInfo>, std::string> check_update(Updates& updates, const UpdaterConfig& config) {
+  auto envelope = fetch_envelope(config);
+  if (!envelope) return std::unexpected(envelope.error());
+  const auto manifest = verify_envelope(*envelope, config);
+  if (!manifest) return std::unexpected(manifest.error());
+  const auto newer = is_newer(*manifest, config.version);
+  if (!newer) return std::unexpected(newer.error());
+  if (!*newer) return std::nullopt;
+
+  const auto running = platform::read_limited(config.running_program, config.limits.program_bytes);
+  if (!running) return std::unexpected(running.error());
+  const auto delta = choose_delta(*manifest, config.version, running->bytes);
+
+  auto slots = lock(updates);
+  if (!slots) return std::unexpected(slots.error());
+  (*slots)->envelope = std::move(*envelope);
+  return UpdateInfo{manifest->version, manifest->notes, delta ? delta->artifact.bytes : manifest->full.bytes,
+                    manifest->full.bytes, delta.has_value()};
+}
+
+std::expected<Bytes, std::string> take_envelope(Updates& updates) {
+  auto slots = lock(updates);
+  if (!slots) return std::unexpected(slots.error());
+  auto envelope = std::exchange((*slots)->envelope, std::nullopt);
+  if (!envelope) return std::unexpected(kCheckFirst);
+  return std::move(*envelope);
+}
+
+std::expected<std::filesystem::path, std::string> download_update(const Bytes& envelope,
+                                                                   const std::filesystem::path& data_dir,
+                                                                   const UpdaterConfig& config,
+                                                                   const ProgressSink& progress) {
+  const auto manifest = verify_envelope(envelope, config);
+  if (!manifest) return std::unexpected(manifest.error());
+  const auto newer = is_newer(*manifest, config.version);
+  if (!newer) return std::unexpected(newer.error());
+  if (!*newer) return std::unexpected(kNothingNewer);
+  const auto running = platform::read_limited(config.running_program, config.limits.program_bytes);
+  if (!running) return std::unexpected(running.error());
+
+  // A delta that fails anywhere is dropped without a word: the full program follows.
+  std::optional<Bytes> program;
+  if (const auto delta = choose_delta(*manifest, config.version, running->bytes)) {
+    if (const auto patch = download_artifact(config, delta->artifact, true, progress)) {
+      if (auto rebuilt = rebuild_from_delta(running->bytes, *patch, *manifest, config)) program = std::move(*rebuilt);
+    }
+  }
+  if (!program) {
+    const auto compressed = download_artifact(config, manifest->full, false, progress);
+    if (!compressed) return std::unexpected(compressed.error());
+    auto rebuilt = rebuild_from_full(*compressed, *manifest, config);
+    if (!rebuilt) return std::unexpected(rebuilt.error());
+    program = std::move(*rebuilt);
+  }
+
+  const auto plan = plan_json({envelope, running->opened_path, sha256_hex(running->bytes)});
+  if (!plan) return std::unexpected(plan.error());
+  const std::filesystem::path staging = data_dir / "updates" / staging_name();
+  std::error_code error;
+  std::filesystem::create_directories(staging, error);
+  if (error) return std::unexpected(error.message());
+  const auto* plan_bytes = reinterpret_cast<const std::uint8_t*>(plan->data());
+  if (auto wrote = platform::write_new_file(staging / (config.program_file + ".next"), *program, 0755); !wrote) {
+    return std::unexpected(wrote.error());
+  }
+  if (auto wrote = platform::write_new_file(staging / "plan.json", {plan_bytes, plan->size()}, 0644); !wrote) {
+    return std::unexpected(wrote.error());
+  }
+  if (auto wrote = platform::write_new_file(staging / config.installer_file, running->bytes, 0755); !wrote) {
+    return std::unexpected(wrote.error());
+  }
+  return staging / "plan.json";
+}
+
+std::expected<void, std::string> keep_plan(Updates& updates, const std::filesystem::path& plan) {
+  auto slots = lock(updates);
+  if (!slots) return std::unexpected(slots.error());
+  (*slots)->plan = plan;
+  return {};
+}
+
+std::expected<void, std::string> install_update(Updates& updates, const UpdaterConfig& config) {
+  std::optional<std::filesystem::path> plan;
+  {
+    auto slots = lock(updates);
+    if (!slots) return std::unexpected(slots.error());
+    plan = std::exchange((*slots)->plan, std::nullopt);
+  }
+  if (!plan) return std::unexpected(kDownloadFirst);
+  if (auto loaded = load_plan(*plan, config); !loaded) return std::unexpected(loaded.error());
+  const auto started =
+      platform::start_detached(plan->parent_path() / config.installer_file, {"--nuvra-apply-update", plan->string()});
+  if (!started) return std::unexpected(started.error());
+  return {};
+}
+
+std::expected<void, std::string> finish_update(const std::vector<std::string>& arguments, const UpdaterConfig& config) {
+  if (std::ranges::find(arguments, "--nuvra-rollback") != arguments.end()) return std::unexpected(kRolledBackNotice);
+  const auto updated = std::ranges::find(arguments, "--nuvra-updated");
+  if (updated == arguments.end()) return {};
+  if (std::next(updated) == arguments.end()) return std::unexpected(kMissingPlan);
+  const std::filesystem::path plan_path = *std::next(updated);
+  const auto loaded = load_plan(plan_path, config);
+  if (!loaded) return std::unexpected(loaded.error());
+
+  std::error_code error;
+  const std::filesystem::path running = std::filesystem::canonical(config.running_program, error);
+  if (error) return std::unexpected(error.message());
+  if (running != loaded->plan.target || loaded->manifest.version != config.version) {
+    return std::unexpected(kIdentityMismatch);
+  }
+  const auto program = platform::read_limited(config.running_program, config.limits.program_bytes);
+  if (!program) return std::unexpected(program.error());
+  if (auto checked = check_rebuilt(program->bytes, loaded->manifest, config); !checked) {
+    return std::unexpected(checked.error());
+  }
+  if (auto wrote = platform::write_text_file(plan_path.parent_path() / "started.ok", "ok"); !wrote) {
+    return std::unexpected(wrote.error());
+  }
+  return {};
+}
+
+}  // namespace nuvra::host::updates
+
