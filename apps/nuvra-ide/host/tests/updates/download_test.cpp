@@ -1,0 +1,295 @@
+// Checking and downloading against a real HTTPS server on this machine.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "update_fixture.hpp"
+#include "updates/updater.hpp"
+
+namespace nuvra::host::updates::testing {
+namespace {
+
+class Downloads : public nuvra::testing::TempFolder {
+ protected:
+  void SetUp() override {
+    TempFolder::SetUp();
+    server_.emplace(root_);
+    program_path_ = write("app/nuvra-ide", old_program_);
+    config_ = test_config(key_, program_path_);
+    config_.origin = server_->origin();
+    config_.ca_file = Certificates::get().ca_file;
+  }
+  void TearDown() override {
+    server_.reset();
+    TempFolder::TearDown();
+  }
+
+  // Publishes `program` as version 0.4.1: the gzip, a delta from the old program, the manifest.
+  Json release(bool with_delta = false, const std::string& program_text = "") {
+    const std::string program = program_text.empty() ? new_program_ : program_text;
+    const std::string compressed = gzip(program);
+    server_->publish("nuvra-ide-0.4.1.gz", compressed);
+    Json manifest = manifest_json("0.4.1", program, "/updates/nuvra-ide-0.4.1.gz", compressed);
+    if (with_delta) {
+      const std::string patch = make_patch(old_program_, program);
+      server_->publish("from-0.4.0.bsdiff", patch);
+      manifest["deltas"].push_back(delta_json("/updates/from-0.4.0.bsdiff", patch, "0.4.0", old_program_));
+    }
+    publish(manifest);
+    return manifest;
+  }
+  void publish(const Json& manifest) { server_->publish("latest.json", key_.envelope(manifest.dump())); }
+
+  std::string check_error() {
+    const auto info = check_update(updates_, config_);
+    return info ? "(checked)" : info.error();
+  }
+  std::expected<fs::path, std::string> download() {
+    auto envelope = take_envelope(updates_);
+    if (!envelope) return std::unexpected(envelope.error());
+    return download_update(*envelope, root_ / "data", config_,
+                           [&](const UpdateProgress& p) { progress_.push_back(p); });
+  }
+  std::string download_error() {
+    const auto plan = download();
+    return plan ? "(downloaded)" : plan.error();
+  }
+  // The progress events as runs: each run starts at 0, with its total and delta flag.
+  std::vector<std::tuple<std::uint64_t, std::uint64_t, bool>> runs() const {
+    std::vector<std::tuple<std::uint64_t, std::uint64_t, bool>> runs;  // last downloaded, total, delta
+    for (const UpdateProgress& p : progress_) {
+      if (p.downloaded == 0) runs.emplace_back(0, p.total, p.delta);
+      std::get<0>(runs.back()) = p.downloaded;
+    }
+    return runs;
+  }
+
+  std::string old_program_ = fake_program("old version", 64 * 1024);
+  std::string new_program_ = fake_program("new version", 64 * 1024 + 100);
+  SigningKey key_;
+  std::optional<UpdateServer> server_;
+  fs::path program_path_;
+  UpdaterConfig config_;
+  Updates updates_;
+  std::vector<UpdateProgress> progress_;
+};
+
+TEST_F(Downloads, CheckOffersOnlyANewerVersion) {
+  release();
+  auto info = check_update(updates_, config_);
+  ASSERT_TRUE(info) << info.error();
+  ASSERT_TRUE(info->has_value());
+  EXPECT_EQ((*info)->version, "0.4.1");
+  EXPECT_EQ((*info)->notes, "Täze zatlar");
+  EXPECT_FALSE((*info)->delta);
+  EXPECT_EQ((*info)->bytes, (*info)->full_bytes);
+
+  Json same = release();
+  same["version"] = "0.4.0";
+  publish(same);
+  info = check_update(updates_, config_);
+  ASSERT_TRUE(info) << info.error();
+  EXPECT_FALSE(info->has_value());
+}
+
+TEST_F(Downloads, AFullDownloadIsStagedForTheInstallerCopy) {
+  release();
+  ASSERT_EQ(check_error(), "(checked)");
+  const auto plan = download();
+  ASSERT_TRUE(plan) << plan.error();
+
+  const fs::path staging = plan->parent_path();
+  EXPECT_EQ(staging.parent_path(), root_ / "data" / "updates");
+  EXPECT_EQ(read(staging / "nuvra-ide.next"), new_program_);
+  EXPECT_EQ(read(staging / "nuvra-update"), old_program_);
+  struct stat info {};
+  ASSERT_EQ(::stat((staging / "nuvra-update").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0755u);
+  const Json written = Json::parse(read(*plan));
+  EXPECT_EQ(read(*plan), written.dump());  // compact, fields in order
+  EXPECT_EQ(written.begin().key(), "envelope");
+  EXPECT_EQ(written["target"], program_path_.string());
+  EXPECT_EQ(written["old_sha256"], sha256_hex(bytes_of(old_program_)));
+  EXPECT_EQ(Bytes(written["envelope"].begin(), written["envelope"].end()), bytes_of(read(root_ / "www/updates/latest.json")));
+
+  EXPECT_EQ(runs(), (decltype(runs()){{gzip(new_program_).size(), gzip(new_program_).size(), false}}));
+  EXPECT_EQ(download_error(), "Ilki täzelenişi barlaň.");  // every download follows its own check
+}
+
+TEST_F(Downloads, ADeltaRebuildsTheProgramFromTheRunningOne) {
+  const Json manifest = release(true);
+  auto info = check_update(updates_, config_);
+  ASSERT_TRUE(info && info->has_value());
+  EXPECT_TRUE((*info)->delta);
+  EXPECT_EQ((*info)->bytes, manifest["deltas"][0]["bytes"]);
+  const auto plan = download();
+  ASSERT_TRUE(plan) << plan.error();
+  EXPECT_EQ(read(plan->parent_path() / "nuvra-ide.next"), new_program_);
+  const std::uint64_t patch_bytes = manifest["deltas"][0]["bytes"];
+  EXPECT_EQ(runs(), (decltype(runs()){{patch_bytes, patch_bytes, true}}));
+}
+
+TEST_F(Downloads, AFailingDeltaFallsBackToTheFullProgram) {
+  const std::vector<std::pair<const char*, std::function<void()>>> failures = {
+      {"wrong digest",
+       [&] {
+         std::string patch = read(root_ / "www/updates/from-0.4.0.bsdiff");
+         patch.back() ^= 1;
+         server_->publish("from-0.4.0.bsdiff", patch);
+       }},
+      {"patch for another file",
+       [&] {
+         std::string another = old_program_;  // close to the running program, but not it
+         for (std::size_t i = 100; i < another.size(); i += 100) another[i] ^= 1;
+         server_->publish("from-0.4.0.bsdiff", make_patch(another, new_program_));
+       }},
+      {"missing", [&] { fs::remove(root_ / "www/updates/from-0.4.0.bsdiff"); }},
+  };
+  for (const auto& [name, breaking] : failures) {
+    Json manifest = release(true);
+    breaking();
+    // Publish the manifest again with the delta's digest and size of what is served now, so that
+    // the rebuild itself is what fails.
+    if (std::string(name) == "patch for another file") {
+      const std::string served = read(root_ / "www/updates/from-0.4.0.bsdiff");
+      manifest["deltas"][0]["bytes"] = served.size();
+      manifest["deltas"][0]["sha256"] = sha256_hex(bytes_of(served));
+      publish(manifest);
+    }
+    progress_.clear();
+    ASSERT_EQ(check_error(), "(checked)") << name;
+    const auto plan = download();
+    ASSERT_TRUE(plan) << name << ": " << plan.error();
+    EXPECT_EQ(read(plan->parent_path() / "nuvra-ide.next"), new_program_) << name;
+    const auto seen = runs();
+    ASSERT_FALSE(seen.empty()) << name;
+    EXPECT_FALSE(std::get<2>(seen.back())) << name;  // the last run is the full program, from 0
+    EXPECT_EQ(std::get<0>(seen.back()), std::get<1>(seen.back())) << name;
+    if (std::string(name) != "missing") {
+      EXPECT_EQ(seen.size(), 2u) << name;
+    }
+  }
+}
+
+TEST_F(Downloads, WhatArrivesMustBeWhatWasSigned) {
+  const std::vector<std::tuple<const char*, std::function<void(Json&)>, std::string>> attacks = {
+      {"wrong digest",
+       [&](Json&) {
+         std::string compressed = read(root_ / "www/updates/nuvra-ide-0.4.1.gz");
+         compressed[compressed.size() / 2] ^= 1;
+         server_->publish("nuvra-ide-0.4.1.gz", compressed);
+       },
+       "Update checksum mismatch"},
+      {"endless", [&](Json&) { server_->behave("/updates/nuvra-ide-0.4.1.gz", {{"endless", true}}); },
+       "Update exceeds its signed size"},
+      {"false length", [&](Json&) { server_->behave("/updates/nuvra-ide-0.4.1.gz", {{"content_length", 5}}); },
+       "Update size mismatch"},
+      {"not found", [&](Json&) { fs::remove(root_ / "www/updates/nuvra-ide-0.4.1.gz"); },
+       "The requested URL returned error: 404"},
+      {"gzip beyond the program's size",
+       [&](Json& m) {
+         const std::string bomb = gzip(std::string("\x7f" "ELF", 4) + std::string(48 << 20, '\0'));
+         server_->publish("bomb.gz", bomb);
+         m["full"] = artifact_json("/updates/bomb.gz", bomb);
+         m["binary_bytes"] = 4096;
+         m["binary_sha256"] = sha256_hex(bytes_of(std::string("\x7f" "ELF", 4) + std::string(4092, '\0')));
+       },
+       "Reconstructed application checksum mismatch"},
+      {"signed but not a program",
+       [&](Json& m) {
+         const std::string text(5000, 't');
+         server_->publish("text.gz", gzip(text));
+         m["full"] = artifact_json("/updates/text.gz", gzip(text));
+         m["binary_bytes"] = text.size();
+         m["binary_sha256"] = sha256_hex(bytes_of(text));
+       },
+       "Reconstructed application checksum mismatch"},
+  };
+  for (const auto& [name, attack, error] : attacks) {
+    server_->behave("/updates/nuvra-ide-0.4.1.gz", Json::object());
+    Json manifest = release();
+    attack(manifest);
+    publish(manifest);
+    ASSERT_EQ(check_error(), "(checked)") << name;
+    EXPECT_EQ(download_error(), error) << name;
+  }
+  EXPECT_FALSE(fs::exists(root_ / "data" / "updates"));  // nothing was staged
+}
+
+TEST_F(Downloads, TheServerIsTheOneItClaimsToBe) {
+  release();
+  const std::vector<std::pair<std::string, std::string>> origins = {
+      {server_->origin("http"), "Protocol \"http\" not supported or disabled in libcurl"},
+      {server_->origin("untrusted"), "SSL certificate problem: self-signed certificate"},
+      {server_->origin("other_name"),
+       "SSL: no alternative certificate subject name matches target host name '127.0.0.1'"},
+  };
+  for (const auto& [origin, error] : origins) {
+    config_.origin = origin;
+    EXPECT_EQ(check_error(), error) << origin;
+  }
+}
+
+TEST_F(Downloads, RedirectsAreNeverFollowed) {
+  release();
+  server_->behave("/updates/latest.json",
+                  {{"status", 302}, {"location", server_->origin("elsewhere") + "/updates/latest.json"}});
+  EXPECT_EQ(check_error(), "The requested URL returned error: 302");
+  EXPECT_FALSE(server_->reached_elsewhere());
+}
+
+TEST_F(Downloads, AnOversizedManifestIsNotReadToItsEnd) {
+  release();
+  server_->behave("/updates/latest.json", {{"endless", true}});
+  EXPECT_EQ(check_error(), "Update manifest too large");
+  server_->behave("/updates/latest.json", Json::object());
+  std::string envelope = key_.envelope(release().dump());
+  envelope.resize(131'073, ' ');
+  server_->publish("latest.json", envelope);
+  EXPECT_EQ(check_error(), "Update manifest too large");
+  envelope.pop_back();
+  server_->publish("latest.json", envelope);
+  EXPECT_EQ(check_error(), "(checked)");
+}
+
+TEST_F(Downloads, ASlowServerTimesOut) {
+  release();
+  server_->behave("/updates/latest.json", {{"slow", true}});
+  const std::string error = check_error();
+  EXPECT_TRUE(error.starts_with("Operation timed out after 2")) << error;
+}
+
+TEST_F(Downloads, AServerThatNeverAnswersTlsTimesOut) {
+  config_.origin = server_->origin("silent");
+  const std::string error = check_error();
+  EXPECT_TRUE(error.find("timed out after 1") != std::string::npos || error.find("timeout") != std::string::npos)
+      << error;
+}
+
+TEST_F(Downloads, TheRunningProgramIsReadWithinItsLimit) {
+  release();
+  config_.limits.program_bytes = 70'000;  // the new program fits
+  write("app/nuvra-ide", old_program_ + old_program_);
+  EXPECT_EQ(check_error(), "File exceeds update limit");
+}
+
+TEST_F(Downloads, APlanForAPathThatIsNotUtf8CannotBeWritten) {
+  release();
+  const fs::path odd = root_ / "app\xff" / "nuvra-ide";
+  fs::create_directories(odd.parent_path());
+  fs::copy_file(program_path_, odd);
+  config_.running_program = odd;
+  ASSERT_EQ(check_error(), "(checked)");
+  const std::string error = download_error();
+  EXPECT_TRUE(error.starts_with("[json.exception.type_error.316]")) << error;
+}
+
+TEST_F(Downloads, APoisonedLockFailsEveryCommand) {
+  release();
+  poison_for_test(updates_);
+  EXPECT_EQ(check_error(), "poisoned lock: another task failed inside");
+  EXPECT_EQ(download_error(), "poisoned lock: another task failed inside");
+  EXPECT_EQ(install_update(updates_, config_).error(), "poisoned lock: another task failed inside");
+}
+
+}  // namespace
+}  // namespace nuvra::host::updates::testing

@@ -1,0 +1,295 @@
+// The installer copy as a process over a temporary folder, and the confirmation of a new start.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "update_fixture.hpp"
+#include "updates/plan.hpp"
+#include "updates/updater.hpp"
+
+extern char** environ;
+
+namespace nuvra::host::updates::testing {
+namespace {
+
+class Installation : public nuvra::testing::TempFolder {
+ protected:
+  void SetUp() override {
+    TempFolder::SetUp();
+    old_program_ = read(NUVRA_HELPER_INSTALLER);
+    new_program_ = read(NUVRA_HELPER_CONFIRMS);
+    target_ = write("app/nuvra-ide", old_program_);
+    fs::permissions(target_, fs::perms(0755));
+    staging_ = root_ / "data/updates/2000-1";
+    ::setenv("NUVRA_TEST_UPDATE_KEY", key_.public_base64().c_str(), 1);
+    ::unsetenv("NUVRA_TEST_LOCK_ATTEMPTS");
+    ::unsetenv("NUVRA_TEST_CONFIRMATION_CHECKS");
+    ::unsetenv("NUVRA_HELPER_SILENT");
+  }
+
+  // A staging folder as a download leaves it, offering `next` as `version`.
+  fs::path stage(const std::string& next, const std::string& version = "0.4.1", std::size_t envelope_padding = 0) {
+    Json manifest = manifest_json(version, next, "/updates/nuvra-ide.gz", "compressed");
+    std::string envelope = key_.envelope(manifest.dump());
+    envelope.append(envelope_padding, ' ');
+    const Plan plan{bytes_of(envelope), target_, sha256_hex(bytes_of(old_program_))};
+    write(staging_ / "nuvra-ide.next", next);
+    write(staging_ / "nuvra-update", old_program_);
+    fs::permissions(staging_ / "nuvra-update", fs::perms(0755));
+    return write(staging_ / "plan.json", *plan_json(plan));
+  }
+
+  pid_t start_installer(const std::vector<std::string>& arguments) {
+    std::vector<std::string> all = {(staging_ / "nuvra-update").string()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    EXPECT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    return pid;
+  }
+  int install(const fs::path& plan) {
+    const pid_t pid = start_installer({"--nuvra-apply-update", plan.string()});
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string leftovers_in_app() const {
+    std::string names;
+    for (const auto& entry : fs::directory_iterator(target_.parent_path())) names += entry.path().filename().string() + " ";
+    return names;
+  }
+
+  SigningKey key_;
+  std::string old_program_, new_program_;
+  fs::path target_, staging_;
+};
+
+TEST_F(Installation, AConfirmedVersionIsInstalled) {
+  const fs::path plan = stage(new_program_);
+  const fs::path earlier = root_ / "data/updates/1000-1";
+  const fs::path later = root_ / "data/updates/3000-1";
+  write(earlier / "nuvra-ide.next", "old staging");
+  write(later / "plan.json", "a later download");
+
+  EXPECT_EQ(install(plan), 0);
+  EXPECT_EQ(read(staging_ / "result.txt"), "installed");
+  EXPECT_EQ(read(staging_ / "started.ok"), "ok");
+  EXPECT_EQ(read(target_), new_program_);
+  EXPECT_EQ(fs::status(target_).permissions(), fs::perms(0755));
+  EXPECT_EQ(read(staging_ / "previous"), old_program_);
+  EXPECT_EQ(leftovers_in_app(), "nuvra-ide ");
+  EXPECT_FALSE(fs::exists(staging_ / "error.txt"));
+  EXPECT_FALSE(fs::exists(earlier));
+  EXPECT_TRUE(fs::exists(later));
+}
+
+TEST_F(Installation, APlanOverTheOldLimitStillInstalls) {
+  const fs::path plan = stage(new_program_, "0.4.1", 100'000);  // about 400 KB of plan
+  ASSERT_GT(fs::file_size(plan), 262'144u);
+  EXPECT_EQ(install(plan), 0);
+  EXPECT_EQ(read(target_), new_program_);
+}
+
+TEST_F(Installation, AVersionThatDoesNotComeUpIsRolledBack) {
+  const std::vector<std::pair<const char*, std::function<std::string()>>> failures = {
+      {"ends at once", [&] { return read(NUVRA_HELPER_EXITS); }},
+      {"never confirms",
+       [&] {
+         ::setenv("NUVRA_HELPER_SILENT", "1", 1);
+         ::setenv("NUVRA_TEST_CONFIRMATION_CHECKS", "5", 1);
+         return new_program_;
+       }},
+  };
+  for (const auto& [name, next] : failures) {
+    SetUp();
+    const std::string new_program = next();
+    const fs::path plan = stage(new_program);
+    EXPECT_EQ(install(plan), 1) << name;
+    EXPECT_EQ(read(staging_ / "result.txt"), "rolled_back") << name;
+    EXPECT_EQ(read(staging_ / "error.txt"), "New app did not start; previous version restored") << name;
+    EXPECT_EQ(read(target_), old_program_) << name;
+    bool kept_failed = false;
+    for (const auto& entry : fs::directory_iterator(target_.parent_path())) {
+      const std::string file = entry.path().filename().string();
+      if (file.ends_with(".failed")) kept_failed = read(entry.path()) == new_program;
+    }
+    EXPECT_TRUE(kept_failed) << name << ": " << leftovers_in_app();
+    // The old version is started again, told that it was put back.
+    for (int i = 0; i < 50 && !fs::exists(target_.parent_path() / "started-with.txt"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(read(target_.parent_path() / "started-with.txt"), "--nuvra-rollback\n") << name;
+    TearDown();
+  }
+}
+
+TEST_F(Installation, NothingIsTouchedWhenTheChecksFail) {
+  const std::vector<std::tuple<const char*, std::function<fs::path()>, std::string>> cases = {
+      {"same version", [&] { return stage(new_program_, "0.4.0"); }, "Refusing update downgrade"},
+      {"older version", [&] { return stage(new_program_, "0.3.9"); }, "Refusing update downgrade"},
+      {"installed program swapped",
+       [&] {
+         const fs::path plan = stage(new_program_);
+         write("app/nuvra-ide", "someone else's program");
+         return plan;
+       },
+       "Installed app changed; check updates again"},
+      {"staged program swapped",
+       [&] {
+         const fs::path plan = stage(new_program_);
+         write(staging_ / "nuvra-ide.next", read(NUVRA_HELPER_EXITS));
+         return plan;
+       },
+       "Reconstructed application checksum mismatch"},
+      {"target of another name",
+       [&] {
+         const fs::path plan = stage(new_program_);
+         Json json = Json::parse(read(plan));
+         json["target"] = (root_ / "app/other").string();
+         return write(plan, json.dump());
+       },
+       "Invalid update target"},
+      {"relative target",
+       [&] {
+         const fs::path plan = stage(new_program_);
+         Json json = Json::parse(read(plan));
+         json["target"] = "app/nuvra-ide";
+         return write(plan, json.dump());
+       },
+       "Invalid update target"},
+      {"plan over 1 MiB", [&] { return stage(new_program_, "0.4.1", 400'000); }, "File exceeds update limit"},
+      {"envelope not a list of bytes",
+       [&] {
+         const fs::path plan = stage(new_program_);
+         Json json = Json::parse(read(plan));
+         json["envelope"][0] = 256;
+         return write(plan, json.dump());
+       },
+       "invalid type for field `envelope`"},
+      {"no plan", [&] { stage(new_program_); return staging_ / "missing.json"; }, "No such file or directory"},
+  };
+  for (const auto& [name, make_plan, error] : cases) {
+    SetUp();
+    const fs::path plan = make_plan();
+    const std::string installed = read(target_);
+    EXPECT_EQ(install(plan), 1) << name;
+    EXPECT_EQ(read(staging_ / "error.txt"), error) << name;
+    EXPECT_EQ(read(target_), installed) << name;
+    EXPECT_EQ(leftovers_in_app(), "nuvra-ide ") << name;
+    EXPECT_FALSE(fs::exists(staging_ / "result.txt")) << name;
+    TearDown();
+  }
+}
+
+TEST_F(Installation, OnlyTheFirstArgumentMakesAnInstallerCopy) {
+  stage(new_program_);
+  EXPECT_EQ(install(""), 1);  // an empty plan path has no folder
+  const pid_t alone = start_installer({"--nuvra-apply-update"});
+  int status = 0;
+  ::waitpid(alone, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_FALSE(fs::exists(staging_ / "error.txt"));
+  EXPECT_FALSE(fs::exists(staging_ / "result.txt"));
+
+  // Not first: the program starts as itself.
+  const pid_t second = start_installer({"--other", "--nuvra-apply-update", (staging_ / "plan.json").string()});
+  ::waitpid(second, &status, 0);
+  EXPECT_EQ(read(staging_ / "started-with.txt"), "--other\n--nuvra-apply-update\n" + (staging_ / "plan.json").string() + "\n");
+  EXPECT_EQ(read(target_), old_program_);
+}
+
+TEST_F(Installation, ARunningProgramIsWaitedFor) {
+  const fs::path plan = stage(new_program_);
+  ::setenv("NUVRA_TEST_LOCK_ATTEMPTS", "3", 1);
+  const int running = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(running, LOCK_SH), 0);  // as every running copy of the program holds it
+  EXPECT_EQ(install(plan), 1);
+  EXPECT_EQ(read(staging_ / "error.txt"), "Programmany ýapyň we täzeden synanyşyň. Update target is locked.");
+  EXPECT_EQ(read(target_), old_program_);
+
+  // Once it has ended, the installation goes through.
+  ::close(running);
+  fs::remove(staging_ / "error.txt");
+  for (const auto& entry : fs::directory_iterator(target_.parent_path())) {
+    if (entry.path().filename().string().ends_with(".next")) fs::remove(entry.path());
+  }
+  EXPECT_EQ(install(plan), 0);
+  EXPECT_EQ(read(target_), new_program_);
+}
+
+TEST_F(Installation, AKillAtAnyMomentLeavesAWholeProgram) {
+  std::mt19937 random(12345);
+  for (int round = 0; round < 20; ++round) {
+    SetUp();
+    const fs::path plan = stage(new_program_);
+    const pid_t installer = start_installer({"--nuvra-apply-update", plan.string()});
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 40'000));
+    ::kill(installer, SIGKILL);
+    ::waitpid(installer, nullptr, 0);
+    const std::string installed = read(target_);
+    EXPECT_TRUE(installed == old_program_ || installed == new_program_) << "round " << round;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    TearDown();
+  }
+}
+
+// The confirmation, in the process of the program that was started.
+class Confirmation : public nuvra::testing::TempFolder {
+ protected:
+  void SetUp() override {
+    TempFolder::SetUp();
+    program_ = write("app/nuvra-ide", new_program_);
+    config_ = test_config(key_, program_);
+    config_.version = "0.4.1";
+  }
+  fs::path plan(const std::string& version, const fs::path& target) {
+    const Json manifest = manifest_json(version, new_program_, "/updates/nuvra-ide.gz", "compressed");
+    return write("data/updates/1-1/plan.json",
+                 *plan_json({bytes_of(key_.envelope(manifest.dump())), target, std::string(64, 'a')}));
+  }
+  std::string finish(const std::vector<std::string>& arguments) {
+    const auto finished = finish_update(arguments, config_);
+    return finished ? "(null)" : finished.error();
+  }
+
+  SigningKey key_;
+  std::string new_program_ = fake_program("new", 5000);
+  fs::path program_;
+  UpdaterConfig config_;
+};
+
+TEST_F(Confirmation, ThePlannedProgramConfirmsItsStart) {
+  const fs::path confirmed = root_ / "data/updates/1-1/started.ok";
+  EXPECT_EQ(finish({"--nuvra-updated", plan("0.4.1", program_).string()}), "(null)");
+  EXPECT_EQ(read(confirmed), "ok");
+  fs::remove(confirmed);
+
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{}, "(null)"},
+      {{"a.zh"}, "(null)"},
+      {{"--nuvra-rollback"}, "Täze wersiýa açylmady. Öňki wersiýa dikeldildi."},
+      {{"--nuvra-updated", plan("0.4.1", program_).string(), "--nuvra-rollback"},
+       "Täze wersiýa açylmady. Öňki wersiýa dikeldildi."},
+      {{"--nuvra-updated"}, "Missing update plan"},
+      {{"--nuvra-updated", plan("0.4.2", program_).string()}, "Update startup identity mismatch"},
+      {{"--nuvra-updated", plan("0.4.1", root_ / "elsewhere/nuvra-ide").string()}, "Update startup identity mismatch"},
+  };
+  for (const auto& [arguments, answer] : cases) {
+    EXPECT_EQ(finish(arguments), answer) << (arguments.empty() ? "(none)" : arguments[0]);
+  }
+  write("app/nuvra-ide", "changed after the installation");
+  EXPECT_EQ(finish({"--nuvra-updated", plan("0.4.1", program_).string()}), "Reconstructed application checksum mismatch");
+  EXPECT_FALSE(fs::exists(confirmed));
+}
+
+}  // namespace
+}  // namespace nuvra::host::updates::testing
