@@ -14,6 +14,9 @@ import { applySettings, readStoredSettings, type Settings } from "./settings";
 import { shortcutOf } from "./shortcuts";
 import { TEXTS } from "./texts";
 import { acknowledgeClose, destroyWindow, inHost, invoke, listen, messageOf } from "../host/host";
+import { UPDATE_TEXTS } from "../updates/texts";
+import { finishUpdate, INITIAL_UPDATE_STATE, Updates } from "../updates/updates";
+import { UpdatesSection } from "../updates/UpdatesSection";
 import type { Diagnostic, HostDocument, InputRequest, Workspace, WorkspaceFile } from "../host/types";
 import { Explorer } from "../files/Explorer";
 import { TabStrip } from "../files/TabStrip";
@@ -51,9 +54,6 @@ interface Menu {
   y: number;
   items: MenuItem[];
 }
-
-// The start-up confirmation of a freshly installed version goes here once updates exist.
-function finishUpdate(): void {}
 
 const startTab = () => exampleTab(START_EXAMPLE);
 
@@ -390,6 +390,33 @@ export function App() {
     };
   }, []);
 
+  // Before an update restarts the program: every tab settled, nothing changed meanwhile, no run.
+  const prepareRestart = async (): Promise<boolean> => {
+    const snapshot = current.current.tabs.map((tab) => ({ key: tab.key, content: tab.content }));
+    for (const { key } of snapshot) {
+      if (!(await resolveUnsaved(key))) return false;
+    }
+    const changed =
+      current.current.tabs.length !== snapshot.length || snapshot.some(({ key, content }) => tabNow(key)?.content !== content);
+    if (changed) {
+      notify(TEXTS[current.current.settings.language].unsaved);
+      return false;
+    }
+    if (runs.current) await invoke("stop_program", { runId: runs.current }).catch(() => {});
+    return true;
+  };
+  const restartPreparer = useRef(prepareRestart);
+  restartPreparer.current = prepareRestart;
+  const [updateState, setUpdateState] = useState(INITIAL_UPDATE_STATE);
+  const updates = useMemo(
+    () =>
+      new Updates(
+        { invoke: (command) => invoke(command), listen, prepareRestart: () => restartPreparer.current() },
+        (state) => mounted.current && setUpdateState(state),
+      ),
+    [],
+  );
+
   const closeWindow = async () => {
     if (closing.current) return;
     closing.current = true;
@@ -446,10 +473,10 @@ export function App() {
 
   const startEditor = useCallback(
     (api: EditorApi | null) => {
-      if (api) finishUpdate();
+      if (api) finishUpdate(inHost, (command) => invoke(command), notify);
       editorApi.current = api;
     },
-    [],
+    [notify],
   );
   const ranTab = lastRun ? tabs.find((t) => t.key === lastRun.tabKey) : undefined;
   const modal = settingsOpen || question !== null;
@@ -591,7 +618,16 @@ export function App() {
           onChange={changeSettings}
           onOpenFolder={() => void openFolder()}
           onClose={() => setSettingsOpen(false)}
-        />
+        >
+          <UpdatesSection
+            t={UPDATE_TEXTS[settings.language]}
+            state={updateState}
+            inHost={inHost}
+            onCheck={() => void updates.check()}
+            onDownload={() => void updates.download()}
+            onInstall={() => void updates.install()}
+          />
+        </SettingsDialog>
       )}
       {question && <UnsavedDialog t={t} name={question.name} onAnswer={question.answer} />}
       <Notification text={notification} closeLabel={t.close} onClose={() => notifier.dismiss()} />

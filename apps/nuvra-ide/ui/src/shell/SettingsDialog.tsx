@@ -1,4 +1,4 @@
-import { useId, useRef } from "react";
+import { useId, useRef, type ReactNode } from "react";
 import { useFocusWhileOpen } from "./useFocusWhileOpen";
 import { FolderOpen, Settings as SettingsIcon, ShieldCheck, X } from "lucide-react";
 import type { Settings } from "./settings";
@@ -12,6 +12,7 @@ interface Props {
   onChange(change: Partial<Settings>): void;
   onOpenFolder(): void;
   onClose(): void;
+  children?: ReactNode;  // the updates section
 }
 
 function Choice<T extends string | number>(props: {
@@ -45,7 +46,7 @@ function Switch({ label, on, onChange }: { label: string; on: boolean; onChange(
   );
 }
 
-export function SettingsDialog({ t, settings, onChange, onOpenFolder, onClose }: Props) {
+export function SettingsDialog({ t, settings, onChange, onOpenFolder, onClose, children }: Props) {
   const closeButton = useRef<HTMLButtonElement>(null);
   const heading = useId();
   const fontLabel = useId();
@@ -139,7 +140,7 @@ export function SettingsDialog({ t, settings, onChange, onOpenFolder, onClose }:
             <ShieldCheck size={15} className="mint" />
             {t.local}
           </p>
-          {/* The updates section comes here. */}
+          {children}
         </div>
         <footer className="dialog-footer">
           <span className="muted">{`Nuvra IDE · ${FIXED.version}`}</span>
