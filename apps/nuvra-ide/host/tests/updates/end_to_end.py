@@ -23,7 +23,13 @@ import tempfile
 import time
 import unittest
 
-TESTABLE, TESTABLE_NEXT, NUVRA_DIFF, EXITS_HELPER, UPDATE_SERVER = sys.argv[1:6]
+TESTABLE = TESTABLE_NEXT = NUVRA_DIFF = EXITS_HELPER = UPDATE_SERVER = ""
+
+
+def use_programs(testable, testable_next, nuvra_diff, exits_helper, update_server):
+    global TESTABLE, TESTABLE_NEXT, NUVRA_DIFF, EXITS_HELPER, UPDATE_SERVER
+    TESTABLE, TESTABLE_NEXT, NUVRA_DIFF, EXITS_HELPER, UPDATE_SERVER = (
+        testable, testable_next, nuvra_diff, exits_helper, update_server)
 ROLLED_BACK = "Täze wersiýa açylmady. Öňki wersiýa dikeldildi."
 
 
@@ -121,10 +127,10 @@ class Machine:
         with open(os.path.join(self.www, relative), "wb") as f:
             f.write(data)
 
-    def update(self):
-        """Check, download and install as the page would; gives the answers and events printed."""
+    def update(self, commands="check_update,download_update,install_update"):
+        """Runs the commands as the page would; gives the answers and events printed."""
         started = time.monotonic()
-        done = subprocess.run([self.app, "--nuvra-test-commands", "check_update,download_update,install_update"],
+        done = subprocess.run([self.app, "--nuvra-test-commands", commands],
                               env=self.environment(), capture_output=True, text=True, timeout=120)
         assert done.returncode == 0, done.stderr
         lines = [json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")]
@@ -259,4 +265,5 @@ class Updates(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    use_programs(*sys.argv[1:6])
     unittest.main(argv=[sys.argv[0], "-v"])
