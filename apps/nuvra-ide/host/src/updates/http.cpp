@@ -15,7 +15,6 @@ struct Transfer {
   const HttpReader& reader;
   std::optional<std::string> failure;  // our own reason for stopping
   bool stopped_early = false;
-  bool headers_seen = false;
 };
 
 bool success_status(long status) { return status >= 200 && status <= 299; }
@@ -27,7 +26,6 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   auto* transfer = static_cast<Transfer*>(user);
   const std::string_view line(data, size * count);
   if (line != "\r\n" && line != "\n") return size * count;
-  transfer->headers_seen = true;
   long status = 0;
   curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
   if (!success_status(status)) {

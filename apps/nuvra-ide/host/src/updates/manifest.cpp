@@ -54,7 +54,7 @@ std::uint64_t unsigned_field(const Json& object, const char* name, std::uint64_t
   return number;
 }
 
-Json object_at(const Json& value, const char* name) {
+const Json& object_at(const Json& value, const char* name) {
   if (!value.is_object()) wrong_type(name);
   return value;
 }
@@ -77,7 +77,7 @@ Manifest read_manifest(const Json& json) {
   const Json& deltas = field(json, "deltas");
   if (!deltas.is_array()) wrong_type("deltas");
   for (const Json& entry : deltas) {
-    const Json delta = object_at(entry, "deltas");
+    const Json& delta = object_at(entry, "deltas");
     manifest.deltas.push_back({read_artifact(delta), text_field(delta, "from_version"), text_field(delta, "from_sha256")});
   }
   return manifest;
@@ -91,8 +91,6 @@ std::expected<Json, std::string> parse_json(std::span<const std::uint8_t> bytes)
   }
 }
 
-bool ends_with(std::string_view text, std::string_view end) { return text.ends_with(end); }
-
 bool is_valid_artifact(const Artifact& artifact, const UpdateLimits& limits) {
   return is_valid_artifact_path(artifact.path) && artifact.bytes >= 1 && artifact.bytes <= limits.program_bytes &&
          is_sha256_hex(artifact.sha256);
@@ -102,11 +100,11 @@ bool follows_rules(const Manifest& m, const UpdaterConfig& config) {
   const UpdateLimits& limits = config.limits;
   if (m.schema != 1 || m.platform != config.platform) return false;
   if (m.binary_bytes < 1 || m.binary_bytes > limits.program_bytes || !is_sha256_hex(m.binary_sha256)) return false;
-  if (!is_valid_artifact(m.full, limits) || !ends_with(m.full.path, config.full_suffix)) return false;
+  if (!is_valid_artifact(m.full, limits) || !m.full.path.ends_with(config.full_suffix)) return false;
   if (m.deltas.size() > limits.deltas || m.notes.size() > limits.notes_bytes) return false;
   return std::all_of(m.deltas.begin(), m.deltas.end(), [&](const Delta& d) {
     return is_valid_artifact(d.artifact, limits) && is_sha256_hex(d.from_sha256) &&
-           parse_version(d.from_version).has_value() && ends_with(d.artifact.path, ".bsdiff");
+           parse_version(d.from_version).has_value() && d.artifact.path.ends_with(".bsdiff");
   });
 }
 
