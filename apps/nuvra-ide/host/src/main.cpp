@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
 #else
   const std::vector<std::string> test_switches;
 #endif
-  const nuvra::host::CommandLine command_line = nuvra::host::read_command_line(arguments, test_switches);
+  const nuvra::host::CommandLine command_line = nuvra::host::read_command_line(arguments, NUVRA_IDE_VERSION, test_switches);
   switch (command_line.action) {
     case nuvra::host::CommandLine::Action::PrintHelp:
     case nuvra::host::CommandLine::Action::PrintVersion:

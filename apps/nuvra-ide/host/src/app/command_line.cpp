@@ -30,12 +30,13 @@ bool is_known(std::string_view argument, const std::vector<std::string>& extra) 
 
 }  // namespace
 
-CommandLine read_command_line(const std::vector<std::string>& arguments, const std::vector<std::string>& extra_switches) {
+CommandLine read_command_line(const std::vector<std::string>& arguments, std::string_view version,
+                              const std::vector<std::string>& extra_switches) {
   for (const std::string& argument : arguments) {
     if (argument == "--help") return {CommandLine::Action::PrintHelp, std::string(kHelp)};
     if (argument == "--version") {
       return {CommandLine::Action::PrintVersion,
-              std::string(config::kProgramFile) + " " + std::string(config::kVersion) + "\n"};
+              std::string(config::kProgramFile) + " " + std::string(version) + "\n"};
     }
   }
   for (const std::string& argument : arguments) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nuvra::host {
@@ -13,8 +14,9 @@ struct CommandLine {
 };
 
 // Program files open as tabs; the updater's switches ("--nuvra-…") and the display's own pass on
-// to the parts that read them; `extra_switches` are those of a test build.
-CommandLine read_command_line(const std::vector<std::string>& arguments,
+// to the parts that read them; `extra_switches` are those of a test build. `version` is what
+// --version prints.
+CommandLine read_command_line(const std::vector<std::string>& arguments, std::string_view version,
                               const std::vector<std::string>& extra_switches = {});
 
 }  // namespace nuvra::host

@@ -256,14 +256,12 @@ TEST_F(Downloads, ASlowServerTimesOut) {
   release();
   server_->behave("/updates/latest.json", {{"slow", true}});
   const std::string error = check_error();
-  EXPECT_TRUE(error.starts_with("Operation timed out after 2")) << error;
+  EXPECT_TRUE(error.starts_with("Operation timed out after 250")) << error;  // 25 s for the whole manifest
 }
 
 TEST_F(Downloads, AServerThatNeverAnswersTlsTimesOut) {
   config_.origin = server_->origin("silent");
-  const std::string error = check_error();
-  EXPECT_TRUE(error.find("timed out after 1") != std::string::npos || error.find("timeout") != std::string::npos)
-      << error;
+  EXPECT_EQ(check_error(), "SSL connection timeout");  // after the 12 s of the connection
 }
 
 TEST_F(Downloads, TheRunningProgramIsReadWithinItsLimit) {

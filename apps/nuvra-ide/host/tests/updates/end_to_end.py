@@ -223,7 +223,7 @@ class Updates(unittest.TestCase):
         m.update()
         started = time.monotonic()
         self.assertEqual(m.result(20), "rolled_back")
-        self.assertLess(time.monotonic() - started, 10)
+        self.assertLess(time.monotonic() - started, 5)  # at the first checks, not after 40 s
         self.assertEqual(m.installed(), self.old)
         folder = os.path.dirname(m.app)
         failed = [name for name in os.listdir(folder) if name.endswith(".failed")]
