@@ -25,33 +25,41 @@ void CommandTable::add_update_commands() {
     return *info ? info_json(**info) : Json(nullptr);
   });
 
-  add_prepared("download_update", [](HostContext& context, const Json&) -> std::expected<Job, std::string> {
-    auto envelope = updates::take_envelope(context.updater.updates);
-    if (!envelope) return std::unexpected(envelope.error());
-    auto data_dir = lock_member(context.state.data_dir);
-    if (!data_dir) return std::unexpected(data_dir.error());
-    return [&context, envelope = std::move(*envelope), folder = **data_dir]() -> CommandResult {
-      const auto progress = [&context](const updates::UpdateProgress& p) {
-        context.events.emit("nuvra-update-progress", Json{{"downloaded", p.downloaded}, {"total", p.total}, {"delta", p.delta}});
-      };
-      const auto plan = updates::download_update(envelope, folder, context.updater.config, progress);
-      if (!plan) return std::unexpected(plan.error());
-      if (auto kept = updates::keep_plan(context.updater.updates, *plan); !kept) return std::unexpected(kept.error());
-      return Json(nullptr);
-    };
-  });
+  add_prepared(
+      "download_update", [](HostContext& context, const Json&) -> std::expected<Job, std::string> {
+        auto envelope = updates::take_envelope(context.updater.updates);
+        if (!envelope) return std::unexpected(envelope.error());
+        auto data_dir = lock_member(context.state.data_dir);
+        if (!data_dir) return std::unexpected(data_dir.error());
+        return [&context, envelope = std::move(*envelope), folder = **data_dir]() -> CommandResult {
+          const auto progress = [&context](const updates::UpdateProgress& p) {
+            context.events.emit(
+                "nuvra-update-progress",
+                Json{{"downloaded", p.downloaded}, {"total", p.total}, {"delta", p.delta}});
+          };
+          const auto plan =
+              updates::download_update(envelope, folder, context.updater.config, progress);
+          if (!plan) return std::unexpected(plan.error());
+          if (auto kept = updates::keep_plan(context.updater.updates, *plan); !kept)
+            return std::unexpected(kept.error());
+          return Json(nullptr);
+        };
+      });
 
   add("install_update", Runs::OnEventLoop, [](HostContext& context, const Json&) -> CommandResult {
-    if (auto started = updates::install_update(context.updater.updates, context.updater.config); !started) {
+    if (auto started = updates::install_update(context.updater.updates, context.updater.config);
+        !started) {
       return std::unexpected(started.error());
     }
-    // The installer copy waits for this program to end; the page has already asked about unsaved work.
+    // The installer copy waits for this program to end; the page has already asked about unsaved
+    // work.
     context.application.exit(0);
     return Json(nullptr);
   });
 
   add("finish_update", Runs::OnEventLoop, [](HostContext& context, const Json&) -> CommandResult {
-    if (auto finished = updates::finish_update(context.updater.arguments, context.updater.config); !finished) {
+    if (auto finished = updates::finish_update(context.updater.arguments, context.updater.config);
+        !finished) {
       return std::unexpected(finished.error());
     }
     return Json(nullptr);

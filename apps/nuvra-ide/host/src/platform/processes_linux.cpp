@@ -1,5 +1,3 @@
-#include "platform/processes.hpp"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/processes.hpp"
 
 extern char** environ;
 
@@ -27,7 +27,8 @@ std::expected<pid_t, std::string> start_detached(const std::filesystem::path& pr
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attributes);
   for (int stream = 0; stream < 3; ++stream) {
-    posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", stream == 0 ? O_RDONLY : O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, stream, "/dev/null",
+                                     stream == 0 ? O_RDONLY : O_WRONLY, 0);
   }
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
   sigset_t none;

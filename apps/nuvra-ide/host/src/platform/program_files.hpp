@@ -19,27 +19,33 @@ inline constexpr const char* kFileTooLarge = "File exceeds update limit";
 
 struct ReadFile {
   Bytes bytes;
-  std::filesystem::path opened_path;  // the final path of the file that was read, as the system reports it
+  std::filesystem::path
+      opened_path;  // the final path of the file that was read, as the system reports it
 };
 
 // The whole file, or "File exceeds update limit" when it holds more than `limit` bytes.
-std::expected<ReadFile, std::string> read_limited(const std::filesystem::path& path, std::uint64_t limit);
+std::expected<ReadFile, std::string> read_limited(const std::filesystem::path& path,
+                                                  std::uint64_t limit);
 
 // Creates `path` (never replacing a file), writes `bytes`, flushes them to disk.
-std::expected<void, std::string> write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                                                mode_t mode);
+std::expected<void, std::string> write_new_file(const std::filesystem::path& path,
+                                                std::span<const std::uint8_t> bytes, mode_t mode);
 
 // Writes `text` to `path`, replacing what was there.
-std::expected<void, std::string> write_text_file(const std::filesystem::path& path, std::string_view text);
+std::expected<void, std::string> write_text_file(const std::filesystem::path& path,
+                                                 std::string_view text);
 
 // The permission bits of a file.
 std::expected<mode_t, std::string> file_mode(const std::filesystem::path& path);
 
 // A second name for `from` at `to` (a copy where the file system cannot link), flushed.
-std::expected<void, std::string> link_or_copy(const std::filesystem::path& from, const std::filesystem::path& to);
+std::expected<void, std::string> link_or_copy(const std::filesystem::path& from,
+                                              const std::filesystem::path& to);
 
-// rename(2): `to` is replaced in one step, and the folder is flushed so the change survives a crash.
-std::expected<void, std::string> rename_durably(const std::filesystem::path& from, const std::filesystem::path& to);
+// rename(2): `to` is replaced in one step, and the folder is flushed so the change survives a
+// crash.
+std::expected<void, std::string> rename_durably(const std::filesystem::path& from,
+                                                const std::filesystem::path& to);
 
 // Every running copy of the program holds a shared lock on its own file for its whole life.
 void hold_program_lock(const std::filesystem::path& program);

@@ -1,5 +1,3 @@
-#include "platform/program_files.hpp"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/sendfile.h>
@@ -11,11 +9,17 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/program_files.hpp"
+
 namespace nuvra::host::platform {
 namespace {
 
-std::string system_error(int code) { return std::strerror(code); }
-std::unexpected<std::string> last_error() { return std::unexpected(system_error(errno)); }
+std::string system_error(int code) {
+  return std::strerror(code);
+}
+std::unexpected<std::string> last_error() {
+  return std::unexpected(system_error(errno));
+}
 
 class Descriptor {
  public:
@@ -54,10 +58,11 @@ std::expected<void, std::string> sync_folder(const std::filesystem::path& folder
 
 }  // namespace
 
-std::expected<ReadFile, std::string> read_limited(const std::filesystem::path& path, std::uint64_t limit) {
+std::expected<ReadFile, std::string> read_limited(const std::filesystem::path& path,
+                                                  std::uint64_t limit) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return last_error();
-  struct stat info{};
+  struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return last_error();
   if (S_ISDIR(info.st_mode)) return std::unexpected(system_error(EISDIR));
   if (!S_ISREG(info.st_mode)) return std::unexpected("Not a regular file");
@@ -90,8 +95,8 @@ std::expected<ReadFile, std::string> read_limited(const std::filesystem::path& p
   return file;
 }
 
-std::expected<void, std::string> write_new_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                                                mode_t mode) {
+std::expected<void, std::string> write_new_file(const std::filesystem::path& path,
+                                                std::span<const std::uint8_t> bytes, mode_t mode) {
   Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
   if (fd.get() < 0) return last_error();
   // The mode asked for, not what the process's umask leaves of it: the file is to be run.
@@ -102,7 +107,8 @@ std::expected<void, std::string> write_new_file(const std::filesystem::path& pat
   return {};
 }
 
-std::expected<void, std::string> write_text_file(const std::filesystem::path& path, std::string_view text) {
+std::expected<void, std::string> write_text_file(const std::filesystem::path& path,
+                                                 std::string_view text) {
   Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (fd.get() < 0) return last_error();
   const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -112,23 +118,26 @@ std::expected<void, std::string> write_text_file(const std::filesystem::path& pa
 }
 
 std::expected<mode_t, std::string> file_mode(const std::filesystem::path& path) {
-  struct stat info{};
+  struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return last_error();
   return info.st_mode & 07777;
 }
 
-std::expected<void, std::string> link_or_copy(const std::filesystem::path& from, const std::filesystem::path& to) {
+std::expected<void, std::string> link_or_copy(const std::filesystem::path& from,
+                                              const std::filesystem::path& to) {
   if (::link(from.c_str(), to.c_str()) == 0) return sync_folder(to.parent_path());
   if (errno == EEXIST) return last_error();
   Descriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (source.get() < 0) return last_error();
-  struct stat info{};
+  struct stat info {};
   if (::fstat(source.get(), &info) != 0) return last_error();
-  Descriptor copy(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777));
+  Descriptor copy(
+      ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777));
   if (copy.get() < 0) return last_error();
   off_t offset = 0;
   while (offset < info.st_size) {
-    const ssize_t sent = ::sendfile(copy.get(), source.get(), &offset, static_cast<std::size_t>(info.st_size - offset));
+    const ssize_t sent = ::sendfile(copy.get(), source.get(), &offset,
+                                    static_cast<std::size_t>(info.st_size - offset));
     if (sent < 0 && errno == EINTR) continue;
     if (sent <= 0) return sent < 0 ? last_error() : std::unexpected(system_error(EIO));
   }
@@ -136,14 +145,16 @@ std::expected<void, std::string> link_or_copy(const std::filesystem::path& from,
   return sync_folder(to.parent_path());
 }
 
-std::expected<void, std::string> rename_durably(const std::filesystem::path& from, const std::filesystem::path& to) {
+std::expected<void, std::string> rename_durably(const std::filesystem::path& from,
+                                                const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
   return sync_folder(to.parent_path());
 }
 
 void hold_program_lock(const std::filesystem::path& program) {
   const int fd = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;  // a program that cannot lock itself still runs; the installer then cannot wait for it
+  if (fd < 0)
+    return;  // a program that cannot lock itself still runs; the installer then cannot wait for it
   if (::flock(fd, LOCK_SH) != 0) ::close(fd);
   // The descriptor stays open, and the lock held, until the process ends.
 }

@@ -17,9 +17,13 @@ struct Transfer {
   bool stopped_early = false;
 };
 
-bool success_status(long status) { return status >= 200 && status <= 299; }
+bool success_status(long status) {
+  return status >= 200 && status <= 299;
+}
 
-std::string status_error(long status) { return "The requested URL returned error: " + std::to_string(status); }
+std::string status_error(long status) {
+  return "The requested URL returned error: " + std::to_string(status);
+}
 
 // Called per header line; the empty line ends the headers of the one response there is.
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -89,7 +93,8 @@ std::expected<void, std::string> http_get(const UpdaterConfig& config, const std
   }
   curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(config.timeouts.connect.count() * 1000));
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(config.timeouts.connect.count() * 1000));
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count() * 1000));
   curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kPieceBytes);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
@@ -100,7 +105,8 @@ std::expected<void, std::string> http_get(const UpdaterConfig& config, const std
   const CURLcode code = curl_easy_perform(c);
   if (transfer.failure) return std::unexpected(*transfer.failure);
   if (transfer.stopped_early) return {};
-  if (code != CURLE_OK) return std::unexpected(error_text[0] ? std::string(error_text) : curl_easy_strerror(code));
+  if (code != CURLE_OK)
+    return std::unexpected(error_text[0] ? std::string(error_text) : curl_easy_strerror(code));
   return {};
 }
 

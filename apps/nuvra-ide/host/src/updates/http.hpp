@@ -17,7 +17,8 @@ namespace nuvra::host::updates {
 struct HttpReader {
   // Once the response's headers are in (a success status), with its stated length if any.
   // An error text stops the request with that text.
-  std::function<std::expected<void, std::string>(std::optional<std::uint64_t> content_length)> on_headers;
+  std::function<std::expected<void, std::string>(std::optional<std::uint64_t> content_length)>
+      on_headers;
   // Each piece of the body, at most 65,536 bytes; false stops the request early as a success.
   std::function<std::expected<bool, std::string>(std::span<const std::uint8_t> piece)> on_piece;
 };

@@ -28,12 +28,14 @@ struct Swap {
 Swap names_beside(const fs::path& target, const std::string& program_file) {
   const std::string stem = program_file + "." + std::to_string(::getpid());
   const fs::path folder = target.parent_path();
-  return {target, folder / (stem + ".next"), folder / (stem + ".previous"), folder / (stem + ".failed")};
+  return {target, folder / (stem + ".next"), folder / (stem + ".previous"),
+          folder / (stem + ".failed")};
 }
 
 // Waits until no running copy of the installed program holds its file: each holds a shared lock
 // for its life. The exclusive lock is kept until the new file has taken the name.
-std::expected<int, std::string> wait_for_program_to_end(const fs::path& target, const UpdateTimeouts& timeouts) {
+std::expected<int, std::string> wait_for_program_to_end(const fs::path& target,
+                                                        const UpdateTimeouts& timeouts) {
   for (int attempt = 0; attempt < timeouts.lock_attempts; ++attempt) {
     const auto locked = platform::try_exclusive_lock(target);
     if (!locked) return std::unexpected(locked.error());
@@ -102,7 +104,8 @@ Outcome install(const fs::path& plan_path, const UpdaterConfig& config) {
     if (!bytes) return std::unexpected(bytes.error());
     if (sha256_hex(bytes->bytes) != plan.old_sha256) return std::unexpected(kInstalledChanged);
   }
-  const auto next = platform::read_limited(staging / (config.program_file + ".next"), config.limits.program_bytes);
+  const auto next = platform::read_limited(staging / (config.program_file + ".next"),
+                                           config.limits.program_bytes);
   if (!next) return std::unexpected(next.error());
   if (auto checked = check_rebuilt(next->bytes, loaded->manifest, config); !checked) return checked;
 
@@ -148,19 +151,22 @@ Outcome install(const fs::path& plan_path, const UpdaterConfig& config) {
       std::error_code ignored;
       fs::remove(swap.previous, ignored);
     }
-    if (auto wrote = platform::write_text_file(staging / "result.txt", "installed"); !wrote) return wrote;
+    if (auto wrote = platform::write_text_file(staging / "result.txt", "installed"); !wrote)
+      return wrote;
     remove_earlier_staging(staging);
     return {};
   }
   platform::end_and_wait(*child);
   if (auto rolled = roll_back(swap); !rolled) return rolled;
-  if (auto wrote = platform::write_text_file(staging / "result.txt", "rolled_back"); !wrote) return wrote;
+  if (auto wrote = platform::write_text_file(staging / "result.txt", "rolled_back"); !wrote)
+    return wrote;
   return std::unexpected(kNotStarted);
 }
 
 }  // namespace
 
-std::optional<int> run_as_installer_copy(const std::vector<std::string>& arguments, const UpdaterConfig& config) {
+std::optional<int> run_as_installer_copy(const std::vector<std::string>& arguments,
+                                         const UpdaterConfig& config) {
   if (arguments.empty() || arguments[0] != kApplySwitch) return std::nullopt;
   if (arguments.size() < 2) return 1;
   const fs::path plan_path = arguments[1];

@@ -17,12 +17,14 @@ inline constexpr const char* kRollbackSwitch = "--nuvra-rollback";
 inline constexpr const char* kRefusingDowngrade = "Refusing update downgrade";
 inline constexpr const char* kInvalidStaging = "Invalid staging directory";
 inline constexpr const char* kInstalledChanged = "Installed app changed; check updates again";
-inline constexpr const char* kTargetLocked = "Programmany ýapyň we täzeden synanyşyň. Update target is locked.";
+inline constexpr const char* kTargetLocked =
+    "Programmany ýapyň we täzeden synanyşyň. Update target is locked.";
 inline constexpr const char* kNotStarted = "New app did not start; previous version restored";
 
 // Runs first in the program. None when this process is not an installer copy (the first
 // argument is not the apply switch); otherwise its exit status: 0 when the new version was
 // installed and confirmed, 1 otherwise. Failures are written to "error.txt" beside the plan.
-std::optional<int> run_as_installer_copy(const std::vector<std::string>& arguments, const UpdaterConfig& config);
+std::optional<int> run_as_installer_copy(const std::vector<std::string>& arguments,
+                                         const UpdaterConfig& config);
 
 }  // namespace nuvra::host::updates

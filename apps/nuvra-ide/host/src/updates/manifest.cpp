@@ -48,7 +48,8 @@ std::string text_field(const Json& object, const char* name) {
 
 std::uint64_t unsigned_field(const Json& object, const char* name, std::uint64_t max) {
   const Json& value = field(object, name);
-  if (!value.is_number_unsigned() && !(value.is_number_integer() && value.get<std::int64_t>() >= 0)) wrong_type(name);
+  if (!value.is_number_unsigned() && !(value.is_number_integer() && value.get<std::int64_t>() >= 0))
+    wrong_type(name);
   const auto number = value.get<std::uint64_t>();
   if (number > max) wrong_type(name);
   return number;
@@ -60,25 +61,29 @@ const Json& object_at(const Json& value, const char* name) {
 }
 
 Artifact read_artifact(const Json& object) {
-  return {text_field(object, "path"), unsigned_field(object, "bytes", std::numeric_limits<std::uint64_t>::max()),
+  return {text_field(object, "path"),
+          unsigned_field(object, "bytes", std::numeric_limits<std::uint64_t>::max()),
           text_field(object, "sha256")};
 }
 
 Manifest read_manifest(const Json& json) {
   if (!json.is_object()) throw FieldError{"invalid type: expected a manifest object"};
   Manifest manifest;
-  manifest.schema = static_cast<std::uint32_t>(unsigned_field(json, "schema", std::numeric_limits<std::uint32_t>::max()));
+  manifest.schema = static_cast<std::uint32_t>(
+      unsigned_field(json, "schema", std::numeric_limits<std::uint32_t>::max()));
   manifest.platform = text_field(json, "platform");
   manifest.version = text_field(json, "version");
   manifest.notes = text_field(json, "notes");
-  manifest.binary_bytes = unsigned_field(json, "binary_bytes", std::numeric_limits<std::uint64_t>::max());
+  manifest.binary_bytes =
+      unsigned_field(json, "binary_bytes", std::numeric_limits<std::uint64_t>::max());
   manifest.binary_sha256 = text_field(json, "binary_sha256");
   manifest.full = read_artifact(object_at(field(json, "full"), "full"));
   const Json& deltas = field(json, "deltas");
   if (!deltas.is_array()) wrong_type("deltas");
   for (const Json& entry : deltas) {
     const Json& delta = object_at(entry, "deltas");
-    manifest.deltas.push_back({read_artifact(delta), text_field(delta, "from_version"), text_field(delta, "from_sha256")});
+    manifest.deltas.push_back({read_artifact(delta), text_field(delta, "from_version"),
+                               text_field(delta, "from_sha256")});
   }
   return manifest;
 }
@@ -92,15 +97,18 @@ std::expected<Json, std::string> parse_json(std::span<const std::uint8_t> bytes)
 }
 
 bool is_valid_artifact(const Artifact& artifact, const UpdateLimits& limits) {
-  return is_valid_artifact_path(artifact.path) && artifact.bytes >= 1 && artifact.bytes <= limits.program_bytes &&
-         is_sha256_hex(artifact.sha256);
+  return is_valid_artifact_path(artifact.path) && artifact.bytes >= 1 &&
+         artifact.bytes <= limits.program_bytes && is_sha256_hex(artifact.sha256);
 }
 
 bool follows_rules(const Manifest& m, const UpdaterConfig& config) {
   const UpdateLimits& limits = config.limits;
   if (m.schema != 1 || m.platform != config.platform) return false;
-  if (m.binary_bytes < 1 || m.binary_bytes > limits.program_bytes || !is_sha256_hex(m.binary_sha256)) return false;
-  if (!is_valid_artifact(m.full, limits) || !m.full.path.ends_with(config.full_suffix)) return false;
+  if (m.binary_bytes < 1 || m.binary_bytes > limits.program_bytes ||
+      !is_sha256_hex(m.binary_sha256))
+    return false;
+  if (!is_valid_artifact(m.full, limits) || !m.full.path.ends_with(config.full_suffix))
+    return false;
   if (m.deltas.size() > limits.deltas || m.notes.size() > limits.notes_bytes) return false;
   return std::all_of(m.deltas.begin(), m.deltas.end(), [&](const Delta& d) {
     return is_valid_artifact(d.artifact, limits) && is_sha256_hex(d.from_sha256) &&
@@ -122,8 +130,8 @@ bool is_valid_artifact_path(std::string_view path) {
   if (!path.starts_with(kPrefix) || path.size() == kPrefix.size()) return false;
   if (path.find("..") != std::string_view::npos) return false;
   return std::all_of(path.begin() + kPrefix.size(), path.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-           c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
   });
 }
 
@@ -131,7 +139,9 @@ std::expected<Manifest, std::string> verify_envelope(std::span<const std::uint8_
                                                      const UpdaterConfig& config) {
   // 1. The trust key.
   std::string_view key_text = config.trust_key;
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  const auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  };
   while (!key_text.empty() && blank(key_text.front())) key_text.remove_prefix(1);
   while (!key_text.empty() && blank(key_text.back())) key_text.remove_suffix(1);
   const auto key_bytes = decode_base64(key_text);
@@ -164,8 +174,8 @@ std::expected<Manifest, std::string> verify_envelope(std::span<const std::uint8_
   if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
     return std::unexpected(openssl_error(kInvalidSignature));
   }
-  const int verified = EVP_DigestVerify(context.get(), signature->data(), signature->size(), signed_bytes->data(),
-                                        signed_bytes->size());
+  const int verified = EVP_DigestVerify(context.get(), signature->data(), signature->size(),
+                                        signed_bytes->data(), signed_bytes->size());
   ERR_clear_error();
   if (verified != 1) return std::unexpected(kInvalidSignature);
 
@@ -188,7 +198,8 @@ std::expected<Manifest, std::string> verify_envelope(std::span<const std::uint8_
 std::expected<bool, std::string> is_newer(const Manifest& manifest, std::string_view current) {
   const auto current_version = parse_version(current);
   if (!current_version) return std::unexpected(current_version.error());
-  return compare_versions(manifest.parsed_version, *current_version) == std::strong_ordering::greater;
+  return compare_versions(manifest.parsed_version, *current_version) ==
+         std::strong_ordering::greater;
 }
 
 std::optional<Delta> choose_delta(const Manifest& manifest, std::string_view current_version,

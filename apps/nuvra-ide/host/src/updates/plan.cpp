@@ -21,7 +21,8 @@ std::expected<std::string, std::string> plan_json(const Plan& plan) {
   }
 }
 
-std::expected<LoadedPlan, std::string> load_plan(const std::filesystem::path& path, const UpdaterConfig& config) {
+std::expected<LoadedPlan, std::string> load_plan(const std::filesystem::path& path,
+                                                 const UpdaterConfig& config) {
   const auto file = platform::read_limited(path, config.limits.plan_bytes);
   if (!file) return std::unexpected(file.error());
 
@@ -31,10 +32,13 @@ std::expected<LoadedPlan, std::string> load_plan(const std::filesystem::path& pa
     if (!json.is_object()) return std::unexpected("invalid type: expected a plan object");
     const auto field = [&](const char* name) -> const Json& {
       const auto found = json.find(name);
-      if (found == json.end()) throw std::invalid_argument(std::string("missing field `") + name + "`");
+      if (found == json.end())
+        throw std::invalid_argument(std::string("missing field `") + name + "`");
       return *found;
     };
-    const auto wrong = [](const char* name) { return std::unexpected(std::string("invalid type for field `") + name + "`"); };
+    const auto wrong = [](const char* name) {
+      return std::unexpected(std::string("invalid type for field `") + name + "`");
+    };
     const Json& envelope = field("envelope");
     if (!envelope.is_array()) return wrong("envelope");
     for (const Json& byte : envelope) {
@@ -57,7 +61,8 @@ std::expected<LoadedPlan, std::string> load_plan(const std::filesystem::path& pa
   if (!manifest) return std::unexpected(manifest.error());
   loaded.manifest = std::move(*manifest);
   const auto& target = loaded.plan.target;
-  if (!target.is_absolute() || target.filename() != config.program_file || !is_sha256_hex(loaded.plan.old_sha256)) {
+  if (!target.is_absolute() || target.filename() != config.program_file ||
+      !is_sha256_hex(loaded.plan.old_sha256)) {
     return std::unexpected(kInvalidUpdateTarget);
   }
   return loaded;

@@ -28,6 +28,7 @@ struct LoadedPlan {
 std::expected<std::string, std::string> plan_json(const Plan& plan);
 
 // Reads, parses and verifies a plan again, trusting nothing the file says.
-std::expected<LoadedPlan, std::string> load_plan(const std::filesystem::path& path, const UpdaterConfig& config);
+std::expected<LoadedPlan, std::string> load_plan(const std::filesystem::path& path,
+                                                 const UpdaterConfig& config);
 
 }  // namespace nuvra::host::updates

@@ -15,8 +15,9 @@ constexpr std::size_t kGzipInputBuffer = 32'768;
 
 }  // namespace
 
-std::expected<Bytes, std::string> download_artifact(const UpdaterConfig& config, const Artifact& artifact,
-                                                    bool delta, const ProgressSink& progress) {
+std::expected<Bytes, std::string> download_artifact(const UpdaterConfig& config,
+                                                    const Artifact& artifact, bool delta,
+                                                    const ProgressSink& progress) {
   if (!is_valid_artifact_path(artifact.path)) return std::unexpected(kInvalidUpdatePath);
   Bytes body;
   const HttpReader reader{
@@ -36,26 +37,31 @@ std::expected<Bytes, std::string> download_artifact(const UpdaterConfig& config,
   if (auto fetched = http_get(config, artifact.path, config.timeouts.download, reader); !fetched) {
     return std::unexpected(fetched.error());
   }
-  if (body.size() != artifact.bytes || sha256_hex(body) != artifact.sha256) return std::unexpected(kChecksumMismatch);
+  if (body.size() != artifact.bytes || sha256_hex(body) != artifact.sha256)
+    return std::unexpected(kChecksumMismatch);
   return body;
 }
 
 std::expected<Bytes, std::string> rebuild_from_delta(std::span<const std::uint8_t> old_program,
-                                                     std::span<const std::uint8_t> patch, const Manifest& manifest,
+                                                     std::span<const std::uint8_t> patch,
+                                                     const Manifest& manifest,
                                                      const UpdaterConfig& config) {
   const auto header = nuvra::bsdiff::read_header(patch);
   if (!header) return std::unexpected(header.error());
   if (header->new_size != manifest.binary_bytes) return std::unexpected(kPatchTargetMismatch);
   auto program = nuvra::bsdiff::apply_patch(old_program, patch, manifest.binary_bytes);
   if (!program) return std::unexpected(program.error());
-  if (auto checked = check_rebuilt(*program, manifest, config); !checked) return std::unexpected(checked.error());
+  if (auto checked = check_rebuilt(*program, manifest, config); !checked)
+    return std::unexpected(checked.error());
   return std::move(*program);
 }
 
-std::expected<Bytes, std::string> rebuild_from_full(std::span<const std::uint8_t> compressed, const Manifest& manifest,
+std::expected<Bytes, std::string> rebuild_from_full(std::span<const std::uint8_t> compressed,
+                                                    const Manifest& manifest,
                                                     const UpdaterConfig& config) {
   z_stream stream{};
-  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return std::unexpected(std::string(zError(Z_MEM_ERROR)));
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+    return std::unexpected(std::string(zError(Z_MEM_ERROR)));
   // At most one byte more than signed is kept: enough to know the stream is too long.
   const std::uint64_t keep = manifest.binary_bytes + 1;
   Bytes program(static_cast<std::size_t>(keep));
@@ -82,17 +88,21 @@ std::expected<Bytes, std::string> rebuild_from_full(std::span<const std::uint8_t
   program.resize(static_cast<std::size_t>(keep - stream.avail_out));
   inflateEnd(&stream);
   if (!ended && program.size() < keep) return std::unexpected("unexpected end of compressed data");
-  if (auto checked = check_rebuilt(program, manifest, config); !checked) return std::unexpected(checked.error());
+  if (auto checked = check_rebuilt(program, manifest, config); !checked)
+    return std::unexpected(checked.error());
   return program;
 }
 
-std::expected<void, std::string> check_rebuilt(std::span<const std::uint8_t> program, const Manifest& manifest,
+std::expected<void, std::string> check_rebuilt(std::span<const std::uint8_t> program,
+                                               const Manifest& manifest,
                                                const UpdaterConfig& config) {
   const std::string_view magic = config.executable_magic;
   const bool starts_right =
-      program.size() >= magic.size() && std::equal(magic.begin(), magic.end(), program.begin(),
-                                                   [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
-  if (program.size() != manifest.binary_bytes || sha256_hex(program) != manifest.binary_sha256 || !starts_right) {
+      program.size() >= magic.size() &&
+      std::equal(magic.begin(), magic.end(), program.begin(),
+                 [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+  if (program.size() != manifest.binary_bytes || sha256_hex(program) != manifest.binary_sha256 ||
+      !starts_right) {
     return std::unexpected(kRebuiltMismatch);
   }
   return {};

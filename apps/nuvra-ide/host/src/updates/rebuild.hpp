@@ -27,18 +27,22 @@ struct UpdateProgress {
 using ProgressSink = std::function<void(const UpdateProgress&)>;
 
 // The artifact's bytes: exactly its signed size and digest.
-std::expected<Bytes, std::string> download_artifact(const UpdaterConfig& config, const Artifact& artifact,
-                                                    bool delta, const ProgressSink& progress);
+std::expected<Bytes, std::string> download_artifact(const UpdaterConfig& config,
+                                                    const Artifact& artifact, bool delta,
+                                                    const ProgressSink& progress);
 
 std::expected<Bytes, std::string> rebuild_from_delta(std::span<const std::uint8_t> old_program,
-                                                     std::span<const std::uint8_t> patch, const Manifest& manifest,
+                                                     std::span<const std::uint8_t> patch,
+                                                     const Manifest& manifest,
                                                      const UpdaterConfig& config);
 
-std::expected<Bytes, std::string> rebuild_from_full(std::span<const std::uint8_t> compressed, const Manifest& manifest,
+std::expected<Bytes, std::string> rebuild_from_full(std::span<const std::uint8_t> compressed,
+                                                    const Manifest& manifest,
                                                     const UpdaterConfig& config);
 
 // Size, digest, then the executable's magic, in that order.
-std::expected<void, std::string> check_rebuilt(std::span<const std::uint8_t> program, const Manifest& manifest,
+std::expected<void, std::string> check_rebuilt(std::span<const std::uint8_t> program,
+                                               const Manifest& manifest,
                                                const UpdaterConfig& config);
 
 }  // namespace nuvra::host::updates

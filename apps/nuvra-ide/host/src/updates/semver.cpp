@@ -9,7 +9,8 @@ namespace nuvra::host::updates {
 namespace {
 
 bool is_digits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool is_identifier(std::string_view text) {
@@ -32,7 +33,8 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
   std::size_t start = 0;
   while (true) {
     const std::size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    parts.push_back(
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     if (end == std::string_view::npos) return parts;
     start = end + 1;
   }
@@ -42,18 +44,21 @@ std::strong_ordering compare_identifiers(std::string_view a, std::string_view b)
   const bool a_numeric = is_digits(a);
   const bool b_numeric = is_digits(b);
   if (a_numeric && b_numeric) {
-    // Numerically; in build metadata, where leading zeros may appear, the longer spelling wins a tie.
+    // Numerically; in build metadata, where leading zeros may appear, the longer spelling wins a
+    // tie.
     const std::string_view a_digits = a.substr(std::min(a.find_first_not_of('0'), a.size()));
     const std::string_view b_digits = b.substr(std::min(b.find_first_not_of('0'), b.size()));
     if (a_digits.size() != b_digits.size()) return a_digits.size() <=> b_digits.size();
     if (const auto order = a_digits.compare(b_digits) <=> 0; order != 0) return order;
     return a.size() <=> b.size();
   }
-  if (a_numeric != b_numeric) return a_numeric ? std::strong_ordering::less : std::strong_ordering::greater;
+  if (a_numeric != b_numeric)
+    return a_numeric ? std::strong_ordering::less : std::strong_ordering::greater;
   return a.compare(b) <=> 0;
 }
 
-std::strong_ordering compare_lists(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+std::strong_ordering compare_lists(const std::vector<std::string>& a,
+                                   const std::vector<std::string>& b) {
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
     if (const auto order = compare_identifiers(a[i], b[i]); order != 0) return order;
   }
@@ -94,7 +99,9 @@ std::expected<Version, std::string> parse_version(std::string_view text) {
 }
 
 std::strong_ordering compare_versions(const Version& a, const Version& b) {
-  if (const auto order = std::tie(a.major, a.minor, a.patch) <=> std::tie(b.major, b.minor, b.patch); order != 0) {
+  if (const auto order =
+          std::tie(a.major, a.minor, a.patch) <=> std::tie(b.major, b.minor, b.patch);
+      order != 0) {
     return order;
   }
   if (a.pre_release.empty() != b.pre_release.empty()) {

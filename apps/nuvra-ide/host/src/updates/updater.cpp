@@ -26,14 +26,17 @@ std::expected<Bytes, std::string> fetch_envelope(const UpdaterConfig& config) {
   Bytes body;
   const std::uint64_t enough = config.limits.envelope_bytes + 1;
   const HttpReader reader{
-      .on_headers = [](std::optional<std::uint64_t>) -> std::expected<void, std::string> { return {}; },
+      .on_headers = [](std::optional<std::uint64_t>) -> std::expected<void, std::string> {
+        return {};
+      },
       .on_piece = [&](std::span<const std::uint8_t> piece) -> std::expected<bool, std::string> {
         const std::size_t take = std::min<std::uint64_t>(piece.size(), enough - body.size());
         body.insert(body.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(take));
         return body.size() < enough;
       },
   };
-  if (auto fetched = http_get(config, "/updates/latest.json", config.timeouts.manifest, reader); !fetched) {
+  if (auto fetched = http_get(config, "/updates/latest.json", config.timeouts.manifest, reader);
+      !fetched) {
     return std::unexpected(fetched.error());
   }
   return body;
@@ -41,13 +44,14 @@ std::expected<Bytes, std::string> fetch_envelope(const UpdaterConfig& config) {
 
 std::string staging_name() {
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  return std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count()) + "-" +
-         std::to_string(::getpid());
+  return std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count()) +
+         "-" + std::to_string(::getpid());
 }
 
 }  // namespace
 
-std::expected<std::optional<UpdateInfo>, std::string> check_update(Updates& updates, const UpdaterConfig& config) {
+std::expected<std::optional<UpdateInfo>, std::string> check_update(Updates& updates,
+                                                                   const UpdaterConfig& config) {
   auto envelope = fetch_envelope(config);
   if (!envelope) return std::unexpected(envelope.error());
   const auto manifest = verify_envelope(*envelope, config);
@@ -63,8 +67,9 @@ std::expected<std::optional<UpdateInfo>, std::string> check_update(Updates& upda
   auto slots = lock(updates);
   if (!slots) return std::unexpected(slots.error());
   (*slots)->envelope = std::move(*envelope);
-  return UpdateInfo{manifest->version, manifest->notes, delta ? delta->artifact.bytes : manifest->full.bytes,
-                    manifest->full.bytes, delta.has_value()};
+  return UpdateInfo{manifest->version, manifest->notes,
+                    delta ? delta->artifact.bytes : manifest->full.bytes, manifest->full.bytes,
+                    delta.has_value()};
 }
 
 std::expected<Bytes, std::string> take_envelope(Updates& updates) {
@@ -75,10 +80,9 @@ std::expected<Bytes, std::string> take_envelope(Updates& updates) {
   return std::move(*envelope);
 }
 
-std::expected<std::filesystem::path, std::string> download_update(const Bytes& envelope,
-                                                                   const std::filesystem::path& data_dir,
-                                                                   const UpdaterConfig& config,
-                                                                   const ProgressSink& progress) {
+std::expected<std::filesystem::path, std::string> download_update(
+    const Bytes& envelope, const std::filesystem::path& data_dir, const UpdaterConfig& config,
+    const ProgressSink& progress) {
   const auto manifest = verify_envelope(envelope, config);
   if (!manifest) return std::unexpected(manifest.error());
   const auto newer = is_newer(*manifest, config.version);
@@ -91,7 +95,8 @@ std::expected<std::filesystem::path, std::string> download_update(const Bytes& e
   std::optional<Bytes> program;
   if (const auto delta = choose_delta(*manifest, config.version, running->bytes)) {
     if (const auto patch = download_artifact(config, delta->artifact, true, progress)) {
-      if (auto rebuilt = rebuild_from_delta(running->bytes, *patch, *manifest, config)) program = std::move(*rebuilt);
+      auto rebuilt = rebuild_from_delta(running->bytes, *patch, *manifest, config);
+      if (rebuilt) program = std::move(*rebuilt);
     }
   }
   if (!program) {
@@ -108,15 +113,20 @@ std::expected<std::filesystem::path, std::string> download_update(const Bytes& e
   std::error_code error;
   std::filesystem::create_directories(staging, error);
   if (error) return std::unexpected(error.message());
-  const auto* plan_bytes = reinterpret_cast<const std::uint8_t*>(plan->data());
-  if (auto wrote = platform::write_new_file(staging / (config.program_file + ".next"), *program, 0755); !wrote) {
-    return std::unexpected(wrote.error());
-  }
-  if (auto wrote = platform::write_new_file(staging / "plan.json", {plan_bytes, plan->size()}, 0644); !wrote) {
-    return std::unexpected(wrote.error());
-  }
-  if (auto wrote = platform::write_new_file(staging / config.installer_file, running->bytes, 0755); !wrote) {
-    return std::unexpected(wrote.error());
+  // Written in this order; a failure keeps what was already written.
+  struct StagedFile {
+    std::string name;
+    std::span<const std::uint8_t> bytes;
+    mode_t mode;
+  };
+  const StagedFile files[] = {
+      {config.program_file + ".next", *program, 0755},
+      {"plan.json", {reinterpret_cast<const std::uint8_t*>(plan->data()), plan->size()}, 0644},
+      {config.installer_file, running->bytes, 0755},
+  };
+  for (const StagedFile& file : files) {
+    auto wrote = platform::write_new_file(staging / file.name, file.bytes, file.mode);
+    if (!wrote) return std::unexpected(wrote.error());
   }
   return staging / "plan.json";
 }
@@ -137,14 +147,16 @@ std::expected<void, std::string> install_update(Updates& updates, const UpdaterC
   }
   if (!plan) return std::unexpected(kDownloadFirst);
   if (auto loaded = load_plan(*plan, config); !loaded) return std::unexpected(loaded.error());
-  const auto started =
-      platform::start_detached(plan->parent_path() / config.installer_file, {"--nuvra-apply-update", plan->string()});
+  const auto started = platform::start_detached(plan->parent_path() / config.installer_file,
+                                                {"--nuvra-apply-update", plan->string()});
   if (!started) return std::unexpected(started.error());
   return {};
 }
 
-std::expected<void, std::string> finish_update(const std::vector<std::string>& arguments, const UpdaterConfig& config) {
-  if (std::ranges::find(arguments, "--nuvra-rollback") != arguments.end()) return std::unexpected(kRolledBackNotice);
+std::expected<void, std::string> finish_update(const std::vector<std::string>& arguments,
+                                               const UpdaterConfig& config) {
+  if (std::ranges::find(arguments, "--nuvra-rollback") != arguments.end())
+    return std::unexpected(kRolledBackNotice);
   const auto updated = std::ranges::find(arguments, "--nuvra-updated");
   if (updated == arguments.end()) return {};
   if (std::next(updated) == arguments.end()) return std::unexpected(kMissingPlan);
@@ -163,11 +175,11 @@ std::expected<void, std::string> finish_update(const std::vector<std::string>& a
   if (auto checked = check_rebuilt(program->bytes, loaded->manifest, config); !checked) {
     return std::unexpected(checked.error());
   }
-  if (auto wrote = platform::write_text_file(plan_path.parent_path() / "started.ok", "ok"); !wrote) {
+  if (auto wrote = platform::write_text_file(plan_path.parent_path() / "started.ok", "ok");
+      !wrote) {
     return std::unexpected(wrote.error());
   }
   return {};
 }
 
 }  // namespace nuvra::host::updates
-

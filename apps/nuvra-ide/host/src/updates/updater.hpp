@@ -47,21 +47,22 @@ struct UpdateInfo {
 };
 
 // Worker side. None when nothing newer is offered.
-std::expected<std::optional<UpdateInfo>, std::string> check_update(Updates& updates, const UpdaterConfig& config);
+std::expected<std::optional<UpdateInfo>, std::string> check_update(Updates& updates,
+                                                                   const UpdaterConfig& config);
 
 // The download in its three steps: take the envelope (dispatching side), download, rebuild and
 // stage it (worker side; gives the plan's path), keep the plan for the installation.
 std::expected<Bytes, std::string> take_envelope(Updates& updates);
-std::expected<std::filesystem::path, std::string> download_update(const Bytes& envelope,
-                                                                   const std::filesystem::path& data_dir,
-                                                                   const UpdaterConfig& config,
-                                                                   const ProgressSink& progress);
+std::expected<std::filesystem::path, std::string> download_update(
+    const Bytes& envelope, const std::filesystem::path& data_dir, const UpdaterConfig& config,
+    const ProgressSink& progress);
 std::expected<void, std::string> keep_plan(Updates& updates, const std::filesystem::path& plan);
 
 // Starts the installer copy of the staged plan; the caller then ends the program.
 std::expected<void, std::string> install_update(Updates& updates, const UpdaterConfig& config);
 
 // Run by every started program: confirms a fresh installation, or reports a rollback.
-std::expected<void, std::string> finish_update(const std::vector<std::string>& arguments, const UpdaterConfig& config);
+std::expected<void, std::string> finish_update(const std::vector<std::string>& arguments,
+                                               const UpdaterConfig& config);
 
 }  // namespace nuvra::host::updates

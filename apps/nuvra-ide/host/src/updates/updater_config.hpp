@@ -33,9 +33,12 @@ struct UpdaterConfig {
   std::string version;    // this program's own version
   std::string platform;   // "linux-x86_64"
   std::string full_suffix = ".gz";
-  std::string executable_magic = std::string("\x7f" "ELF", 4);  // how every program file starts
-  std::string program_file = "nuvra-ide";        // the installed program's file name
-  std::string installer_file = "nuvra-update";   // the installer copy's file name in staging
+  std::string executable_magic = std::string(
+      "\x7f"
+      "ELF",
+      4);                                       // how every program file starts
+  std::string program_file = "nuvra-ide";       // the installed program's file name
+  std::string installer_file = "nuvra-update";  // the installer copy's file name in staging
   std::filesystem::path running_program = "/proc/self/exe";
   UpdateLimits limits;
   UpdateTimeouts timeouts;
