@@ -23,8 +23,11 @@
 
 namespace {
 
-#ifndef NUVRA_IDE_VERSION
-#define NUVRA_IDE_VERSION "0.4.0"
+// A test build may say it is the next version, for the updater's end-to-end test.
+#ifdef NUVRA_IDE_VERSION
+constexpr std::string_view kBuildVersion = NUVRA_IDE_VERSION;
+#else
+constexpr std::string_view kBuildVersion = nuvra::host::config::kVersion;
 #endif
 
 constexpr int kExitCouldNotStart = 101;
@@ -41,11 +44,7 @@ nuvra::host::updates::UpdaterConfig built_in_updater_config() {
   nuvra::host::updates::UpdaterConfig updater;
   updater.origin = config::kUpdateOrigin;
   updater.trust_key = config::kUpdateTrustKey;
-  updater.version = NUVRA_IDE_VERSION;
-  updater.platform = config::kUpdatePlatform;
-  updater.full_suffix = config::kFullUpdateSuffix;
-  updater.program_file = config::kProgramFile;
-  updater.installer_file = config::kInstallerCopyFile;
+  updater.version = kBuildVersion;
 #ifdef NUVRA_TEST_HOOKS
   nuvra::host::shell::use_test_update_server(updater);
 #endif
@@ -67,7 +66,7 @@ int main(int argc, char** argv) {
 #else
   const std::vector<std::string> test_switches;
 #endif
-  const nuvra::host::CommandLine command_line = nuvra::host::read_command_line(arguments, NUVRA_IDE_VERSION, test_switches);
+  const nuvra::host::CommandLine command_line = nuvra::host::read_command_line(arguments, kBuildVersion, test_switches);
   switch (command_line.action) {
     case nuvra::host::CommandLine::Action::PrintHelp:
     case nuvra::host::CommandLine::Action::PrintVersion:

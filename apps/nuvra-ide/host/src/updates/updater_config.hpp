@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/config.hpp"
+
 namespace nuvra::host::updates {
 
 struct UpdateLimits {
@@ -31,14 +33,12 @@ struct UpdaterConfig {
   std::string trust_key;  // standard Base64 of a 32-byte Ed25519 public key
   std::string ca_file;    // the only trusted roots when set; the system's otherwise
   std::string version;    // this program's own version
-  std::string platform;   // "linux-x86_64"
-  std::string full_suffix = ".gz";
-  std::string executable_magic = std::string(
-      "\x7f"
-      "ELF",
-      4);                                       // how every program file starts
-  std::string program_file = "nuvra-ide";       // the installed program's file name
-  std::string installer_file = "nuvra-update";  // the installer copy's file name in staging
+  // This platform's names, as the program's own configuration fixes them.
+  std::string platform{config::kUpdatePlatform};
+  std::string full_suffix{config::kFullUpdateSuffix};
+  std::string executable_magic{config::kExecutableMagic};
+  std::string program_file{config::kProgramFile};          // the installed program's file name
+  std::string installer_file{config::kInstallerCopyFile};  // the installer copy's name in staging
   std::filesystem::path running_program = "/proc/self/exe";
   UpdateLimits limits;
   UpdateTimeouts timeouts;
