@@ -191,7 +191,7 @@ describe("the window", () => {
 
       // The window's close button: the page asks, cancel keeps the window.
       const pid = Number(execFileSync("pgrep", ["-n", "-f", dialogs]).toString().trim());
-      process.kill(pid, "SIGUSR1");
+      process.kill(pid, "SIGUSR2");
       await waitFor(() => s.find('[role=alertdialog]'), "the question on closing the window");
       await s.press(Keys.escape);
       await waitFor(async () => (await s.findAll('[role=alertdialog]')).length === 0, "the question gone");

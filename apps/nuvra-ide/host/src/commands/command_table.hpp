@@ -1,6 +1,7 @@
 // The page's commands: their names, where they run, how their arguments are read.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,6 +39,10 @@ class CommandTable {
   void dispatch(const std::string& name, const Json& args, std::function<void(CommandResult)> reply);
 
   bool has(const std::string& name) const { return commands_.contains(name); }
+
+  // A program file dropped on the window opens on a worker, like one chosen in the open dialog;
+  // the page hears of it as the event "nuvra-file-dropped": the document, or {"error": text}.
+  void open_dropped_file(const std::filesystem::path& path);
 
   // Test builds: sees every answer as it is given.
   using Observer = std::function<void(const std::string& name, const CommandResult& result)>;

@@ -75,6 +75,15 @@ std::expected<T, std::string> copy_of(Guarded<T>& member) {
 
 }  // namespace
 
+void CommandTable::open_dropped_file(const fs::path& path) {
+  AppState& state = context_.state;
+  EventSink& events = context_.events;
+  executor_.run_blocking([&state, path] { return open_and_remember(state, path); },
+                         [&events](const CommandResult& opened) {
+                           events.emit("nuvra-file-dropped", opened ? *opened : Json{{"error", opened.error()}});
+                         });
+}
+
 void CommandTable::add_file_commands() {
   add("startup_documents", Runs::OnEventLoop, [](HostContext& host, const Json&) -> CommandResult {
     const auto documents = copy_of(host.state.startup_docs);

@@ -7,6 +7,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nuvra::host::platform {
@@ -19,6 +20,12 @@ std::expected<bool, std::string> has_ended(pid_t child);
 
 // Ends a child and waits for it.
 void end_and_wait(pid_t child);
+
+// The processes this one started whose program's file name begins with `program_prefix`.
+std::vector<pid_t> child_processes(std::string_view program_prefix);
+
+// Whether the process still runs (a zombie counts as ended).
+bool is_running(pid_t process);
 
 // Whether any process runs a program file inside `folder`.
 bool runs_from_folder(const std::filesystem::path& folder);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 #include "platform/processes.hpp"
 
@@ -57,6 +58,35 @@ void end_and_wait(pid_t child) {
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+}
+
+std::vector<pid_t> child_processes(std::string_view program_prefix) {
+  std::vector<pid_t> children;
+  const pid_t self = ::getpid();
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream status(entry.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("PPid:", 0) != 0) continue;
+      std::error_code unreadable;
+      const auto program = std::filesystem::read_symlink(entry.path() / "exe", unreadable);
+      if (std::stol(line.substr(5)) == self && !unreadable && program.filename().string().starts_with(program_prefix)) {
+        children.push_back(static_cast<pid_t>(std::stol(name)));
+      }
+      break;
+    }
+  }
+  return children;
+}
+
+bool is_running(pid_t process) {
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("State:", 0) == 0) return line.find('Z') == std::string::npos;
+  }
+  return false;
 }
 
 bool runs_from_folder(const std::filesystem::path& folder) {

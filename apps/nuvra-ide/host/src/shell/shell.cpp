@@ -2,7 +2,11 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
+
 #include "app/config.hpp"
+#include "nuvra/files/documents.hpp"
+#include "platform/processes.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/page_resources.hpp"
 
@@ -59,10 +63,17 @@ Shell::Shell(AppState& state, updates::Updater& updater, const ShellOptions& opt
     // The driver ends its session by closing the view: no page is asked.
     g_signal_connect_swapped(view_, "close", G_CALLBACK(+[](Shell* self) { self->destroy_window(); }), this);
   }
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  // The page has its own menus; the web view's (Reload, Back, Inspect) would only lose work.
+  g_signal_connect(view_, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) -> gboolean {
+                     return TRUE;
+                   }), nullptr);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // The editor's menu, drawn by the page, pastes what other programs copied.
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   if (!options.gpu) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
@@ -86,14 +97,33 @@ Shell::Shell(AppState& state, updates::Updater& updater, const ShellOptions& opt
 }
 
 Shell::~Shell() {
-  if (content_) g_object_unref(content_);
-  if (context_) g_object_unref(context_);
+  g_clear_object(&content_);
+  g_clear_object(&context_);
 }
 
 void Shell::run() {
   webkit_web_view_load_uri(view_, (kPageOrigin + "/" + std::string(config::kPageEntry)).c_str());
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_main();
+  end_web_processes();
+}
+
+// The web engine's processes write what the page stored (its settings) lazily. Releasing the
+// engine lets them end in order, which takes a few hundred milliseconds; the program waits for
+// that, within a bound, instead of cutting them off.
+void Shell::end_web_processes() {
+  const std::vector<pid_t> engine = platform::child_processes(kEngineProgramPrefix);
+  g_clear_object(&content_);
+  g_clear_object(&context_);
+  const gint64 until = g_get_monotonic_time() + kEngineEndMicroseconds;
+  const auto running = [&engine] {
+    return std::ranges::any_of(engine, [](pid_t process) { return platform::is_running(process); });
+  };
+  while (running() && g_get_monotonic_time() < until) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(5000);
+  }
 }
 
 void Shell::exit(int) {
@@ -180,23 +210,34 @@ void Shell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* se
                            G_CALLBACK(+[](Shell* self) -> WebKitWebView* { return self->view_; }), data);
 }
 
-// Navigation stays on our own scheme; new windows are never opened.
+// The page is loaded once and never left: no reload, no other address, no new window, whatever
+// asks for it (a key, a script, a dropped link). A program file dropped on the window, which the
+// web view would show in place of the page, opens as a tab instead.
 gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                 WebKitPolicyDecisionType type, gpointer) {
+                                 WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<Shell*>(data);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (!g_str_has_prefix(uri, (kPageOrigin + "/").c_str())) {
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const bool first_load = !self->page_committed_ && g_str_has_prefix(uri, (kPageOrigin + "/").c_str());
+  if (first_load) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  if (self->page_committed_ && g_str_has_prefix(uri, "file://")) {
+    if (gchar* path = g_filename_from_uri(uri, nullptr, nullptr)) {
+      if (files::is_source_path(path)) self->commands_->open_dropped_file(path);
+      g_free(path);
     }
   }
-  return FALSE;
+  return TRUE;
+}
+
+void Shell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<Shell*>(data)->page_committed_ = true;
 }
 
 // Serves a page file with its content type, as the response's type and as a header, and the

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/app_state.hpp"
 #include "commands/command_table.hpp"
@@ -44,15 +45,21 @@ class Shell final : public Application {
   // a request within this time lets the next request close the window anyway.
   static constexpr gint64 kUnansweredCloseMicroseconds = 5 * G_USEC_PER_SEC;
 
+  // How long the closed window waits for the web engine's processes to end in order.
+  static constexpr gint64 kEngineEndMicroseconds = 2 * G_USEC_PER_SEC;
+  static constexpr std::string_view kEngineProgramPrefix = "WebKit";
+
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_page_request(WebKitURISchemeRequest* request, gpointer);
 
   void destroy_window();
+  void end_web_processes();
 
   AppState& state_;
   WebKitWebContext* context_ = nullptr;
@@ -63,6 +70,7 @@ class Shell final : public Application {
   std::unique_ptr<NativeDialogs> native_dialogs_;
   GlibExecutor executor_;
   std::unique_ptr<CommandTable> commands_;
+  bool page_committed_ = false;    // from then on the web view never navigates
   gint64 close_requested_at_ = 0;  // monotonic microseconds; 0 when none is pending or the page took it
 };
 

@@ -209,7 +209,7 @@ void install_test_hooks(Shell& shell, const TestHooks& hooks, const std::vector<
       write_line(answer_line(name, result), arguments, false);
     });
   }
-  g_unix_signal_add(SIGUSR1, +[](gpointer data) -> gboolean {
+  g_unix_signal_add(SIGUSR2, +[](gpointer data) -> gboolean {
     if (GtkWindow* window = static_cast<Shell*>(data)->window()) gtk_window_close(window);
     return G_SOURCE_CONTINUE;
   }, &shell);

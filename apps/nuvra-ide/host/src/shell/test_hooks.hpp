@@ -36,7 +36,7 @@ class ScriptedFileDialogs final : public Dialogs {
   std::filesystem::path folder_;
 };
 
-// The script and snapshot hooks, SIGUSR1 as a person's close request, and the command log.
+// The script and snapshot hooks, SIGUSR2 as a person's close request, and the command log.
 void install_test_hooks(Shell& shell, const TestHooks& hooks, const std::vector<std::string>& arguments);
 
 // The update server, its key and its certificate authority of a test, from NUVRA_TEST_UPDATE_*.

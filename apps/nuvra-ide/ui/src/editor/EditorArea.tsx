@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { ChevronRight, FileCode2, Loader2 } from "lucide-react";
 import type { Settings } from "../shell/settings";
 import type { Tab } from "../files/tabs";
@@ -8,10 +8,14 @@ import { LANGUAGE_ID } from "./language";
 import type { Monaco } from "./monaco-setup";
 import type { editor as MonacoEditor } from "monaco-editor/esm/vs/editor/editor.api";
 
+export type EditorAction = "cut" | "copy" | "paste" | "selectAll" | "find";
+
 // What the rest of the page may ask of the editor while it is there.
 export interface EditorApi {
   reveal(d: Diagnostic): void;
   showNoModel(): void;
+  focus(): void;
+  act(action: EditorAction): void;
 }
 
 interface Props {
@@ -23,6 +27,8 @@ interface Props {
   onChange(key: string, content: string): void;
   onCursor(line: number, column: number): void;
   onStarted(api: EditorApi | null): void; // null once the editor is gone
+  onMenu(e: MouseEvent): void;
+  takesFocus: boolean; // false while a question waits for its answer
   commands: { run(): void; stop(): void; save(asNew: boolean): void };
 }
 
@@ -96,6 +102,7 @@ export function EditorArea(p: Props) {
       accessibilitySupport: "auto",
       acceptSuggestionOnEnter: "smart",
       ariaLabel: latest.current.editorLabel,
+      contextmenu: false, // the page's own menu, in the child's language
     });
     editorRef.current = editor;
 
@@ -122,6 +129,9 @@ export function EditorArea(p: Props) {
       if (!text || !intoEditor) return;
       event.preventDefault();
       event.stopPropagation();
+      insert(text);
+    };
+    const insert = (text: string) => {
       const selections = editor.getSelections() ?? [];
       editor.pushUndoStop();
       editor.executeEdits(
@@ -145,8 +155,27 @@ export function EditorArea(p: Props) {
         shownKey.current = null;
         editor.setModel(null);
       },
+      focus() {
+        editor.focus();
+      },
+      act(action) {
+        editor.focus();
+        if (action === "selectAll") {
+          const model = editor.getModel();
+          if (model) editor.setSelection(model.getFullModelRange());
+        } else if (action === "find") {
+          void editor.getAction("actions.find")?.run();
+        } else if (action === "paste") {
+          // The system's clipboard reaches the editor as a paste event, which the page takes above.
+          if (!document.execCommand("paste")) {
+            void navigator.clipboard?.readText().then(insert);
+          }
+        } else {
+          document.execCommand(action); // the editor puts its selection into the event itself
+        }
+      },
     });
-    editor.focus();
+    if (latest.current.takesFocus) editor.focus();
     return () => {
       node.removeEventListener("paste", paste, true);
       subscriptions.forEach((s) => s.dispose());
@@ -172,8 +201,13 @@ export function EditorArea(p: Props) {
     if (state) editor.restoreViewState(state);
     const position = editor.getPosition();
     if (position) p.onCursor(position.lineNumber, position.column);
-    editor.focus();
+    if (latest.current.takesFocus) editor.focus();
   }, [monaco, p.tab.key, p.tab.content]);
+
+  // Screen readers name the editor after the program it shows.
+  useEffect(() => {
+    editorRef.current?.updateOptions({ ariaLabel: p.editorLabel });
+  }, [monaco, p.editorLabel]);
 
   useEffect(() => {
     const editor = editorRef.current;
@@ -210,7 +244,7 @@ export function EditorArea(p: Props) {
         <span className="mint-dot" />
         <span className="muted">Nuvra</span>
       </div>
-      <div className="editor-host" ref={host}>
+      <div className="editor-host" ref={host} onContextMenu={p.onMenu}>
         {!monaco && (
           <div className="loader">
             <Loader2 size={22} className="spin" />

@@ -1,4 +1,6 @@
 import { describe, expect, it } from "vitest";
+import type { Theme } from "../shell/settings";
+import { INVALID_COLOUR, THEMES } from "./themes";
 import { COMPLETIONS, INDENT_AFTER, KEYWORDS, OUTDENT_LINE, TOKENS, WORD_PATTERN, helpFor, wordKind } from "./language";
 
 // Follows the token rules as the editor does: the first rule that matches at the position wins,
@@ -87,5 +89,22 @@ describe("the language", () => {
     for (const line of ["gaýtala", "egerde 4", "ýaz 1", "bolmasa 1"]) expect(INDENT_AFTER.test(line), line).toBe(false);
     for (const line of ["    gutardy", "bolmasa", "  gutardy "]) expect(OUTDENT_LINE.test(line), line).toBe(true);
     for (const line of ["gutardy 1", "ýaz gutardy"]) expect(OUTDENT_LINE.test(line), line).toBe(false);
+  });
+});
+
+// The colour a theme gives a token, as the editor picks it: the rule naming the longest leading
+// part of the token's name.
+function colourOf(theme: Theme, token: string): string | undefined {
+  const matching = THEMES[theme].rules.filter((r) => token === r.token || token.startsWith(`${r.token}.`));
+  return matching.sort((a, b) => b.token.length - a.token.length)[0]?.foreground;
+}
+
+describe("the colours", () => {
+  it.each(["dark", "light"] as const)("show an invalid escape as wrong and apart from string text in the %s theme", (theme) => {
+    const tokens = tokenize(['ýaz "a\\qb\\n"'])[0];
+    expect(tokens).toEqual(["keyword:ýaz", 'string.quote:"', "string:a", "string.invalid:\\q", "string:b", "string.escape:\\n", 'string.quote:"']);
+    const invalid = colourOf(theme, "string.invalid");
+    expect(invalid).toBe(INVALID_COLOUR[theme]);
+    expect(invalid).not.toBe(colourOf(theme, "string"));
   });
 });

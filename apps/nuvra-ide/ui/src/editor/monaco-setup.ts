@@ -3,6 +3,7 @@
 import "./monaco-features";
 import * as monaco from "monaco-editor/esm/vs/editor/editor.api";
 import EditorWorker from "monaco-editor/esm/vs/editor/editor.worker?worker";
+import { THEMES } from "./themes";
 import { COMPLETIONS, INDENT_AFTER, LANGUAGE_ID, OUTDENT_LINE, TOKENS, WORD_PATTERN, helpFor } from "./language";
 
 export type Monaco = typeof monaco;
@@ -73,42 +74,7 @@ export function registerLanguage(): Monaco {
     },
   });
 
-  monaco.editor.defineTheme("nuvra-dark", {
-    base: "vs-dark",
-    inherit: true,
-    rules: [
-      { token: "keyword", foreground: "56D8C2" },
-      { token: "string", foreground: "D6BF8D" },
-      { token: "number", foreground: "ABAEFA" },
-      { token: "comment", foreground: "667B87", fontStyle: "italic" },
-      { token: "operator", foreground: "A9C8D7" },
-    ],
-    colors: {
-      "editor.background": "#111a23",
-      "editor.foreground": "#d6e1e8",
-      "editorLineNumber.foreground": "#455969",
-      "editorLineNumber.activeForeground": "#a8c1cd",
-      "editor.lineHighlightBackground": "#192630",
-      "editor.selectionBackground": "#24536880",
-      "editorIndentGuide.background1": "#243440",
-      "editorCursor.foreground": "#5be1c5",
-      "editorWidget.background": "#182530",
-    },
-  });
-  monaco.editor.defineTheme("nuvra-light", {
-    base: "vs",
-    inherit: true,
-    rules: [
-      { token: "keyword", foreground: "007E78" },
-      { token: "string", foreground: "9C6523" },
-      { token: "comment", foreground: "84929B", fontStyle: "italic" },
-    ],
-    colors: {
-      "editor.background": "#ffffff",
-      "editor.lineHighlightBackground": "#f1f6f8",
-      "editorCursor.foreground": "#008b7d",
-    },
-  });
+  for (const [name, theme] of Object.entries(THEMES)) monaco.editor.defineTheme(`nuvra-${name}`, theme);
   return monaco;
 }
 

@@ -1,4 +1,4 @@
-import type { MouseEvent } from "react";
+import { useEffect, useRef, type MouseEvent } from "react";
 import { Circle, FileCode2, Plus, X } from "lucide-react";
 import type { Texts } from "../shell/texts";
 import { FIXED } from "../shell/texts";
@@ -16,8 +16,19 @@ interface Props {
 }
 
 export function TabStrip({ t, tabs, activeKey, editorShown, onActivate, onClose, onNew, onMenu }: Props) {
+  const strip = useRef<HTMLDivElement>(null);
+  // A new or opened tab is scrolled into sight within the strip (never moving the page).
+  useEffect(() => {
+    const box = strip.current;
+    const tab = box?.querySelector<HTMLElement>(`[data-key="${activeKey}"]`);
+    if (!box || !tab) return;
+    if (tab.offsetLeft < box.scrollLeft) box.scrollLeft = tab.offsetLeft;
+    else if (tab.offsetLeft + tab.offsetWidth > box.scrollLeft + box.clientWidth) {
+      box.scrollLeft = tab.offsetLeft + tab.offsetWidth - box.clientWidth;
+    }
+  }, [activeKey, tabs.length]);
   return (
-    <div className="tab-strip" role="tablist" aria-label={t.files}>
+    <div className="tab-strip" role="tablist" aria-label={t.files} ref={strip}>
       {tabs.map((tab) => {
         const active = editorShown && tab.key === activeKey;
         const modified = isModified(tab);
@@ -25,13 +36,14 @@ export function TabStrip({ t, tabs, activeKey, editorShown, onActivate, onClose,
           <div
             key={tab.key}
             role="tab"
+            data-key={tab.key}
             tabIndex={0}
             aria-selected={active}
             className={`tab${active ? " active" : ""}`}
             title={tab.path ?? tab.name}
             onClick={() => onActivate(tab.key)}
             onKeyDown={(e) => {
-              if (e.key === "Enter") onActivate(tab.key);
+              if (e.key === "Enter" && e.target === e.currentTarget) onActivate(tab.key); // not the close button's
             }}
             onContextMenu={(e) => onMenu(e, tab)}
           >

@@ -87,9 +87,10 @@ export function OutputPanel(p: Props) {
 
 function OutputView(p: Props) {
   const { t } = p;
-  const end = useRef<HTMLDivElement>(null);
+  const view = useRef<HTMLDivElement>(null);
+  // To the end of the output, scrolling only the output.
   useEffect(() => {
-    end.current?.scrollIntoView({ behavior: "smooth", block: "end" });
+    if (view.current) view.current.scrollTop = view.current.scrollHeight;
   }, [p.lastRun, p.view, p.request, p.partialOutput]);
 
   let body: ReactElement;
@@ -134,9 +135,8 @@ function OutputView(p: Props) {
     );
   }
   return (
-    <div className="output-view">
+    <div className="output-view" ref={view}>
       {body}
-      <div ref={end} />
     </div>
   );
 }

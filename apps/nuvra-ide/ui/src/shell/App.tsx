@@ -1,5 +1,6 @@
-// The page: one owner of all state, handing each region what it shows and what it may do.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+// The page: hands each region what it shows and what it may do. The open programs live in the
+// workbench store; the rest of the page's state is held here.
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from "react";
 import type { MouseEvent } from "react";
 import { FilePlus2, Loader2 } from "lucide-react";
 import logo from "../assets/logo.svg";
@@ -22,27 +23,19 @@ import { Explorer } from "../files/Explorer";
 import { TabStrip } from "../files/TabStrip";
 import { UnsavedDialog } from "../files/UnsavedDialog";
 import { resolveUnsaved as resolveTab, saveTab, type UnsavedAnswer } from "../files/saving";
-import {
-  activeAfterClose,
-  activeTab as findActiveTab,
-  blankTab,
-  exampleTab,
-  mergeStartup,
-  openDocument,
-  reusableExampleTab,
-  type Tab,
-} from "../files/tabs";
+import { blankTab, exampleTab, reusableExampleTab, type Tab } from "../files/tabs";
+import { Workbench } from "../files/workbench";
+import { useStore } from "../state/store";
 import { ExamplesView } from "../examples/ExamplesView";
 import { START_EXAMPLE, type Example } from "../examples/examples";
-import { EditorArea, releaseModel, type EditorApi } from "../editor/EditorArea";
+import { EditorArea, releaseModel, type EditorApi, type EditorAction } from "../editor/EditorArea";
+import { EDITOR_TEXTS } from "../editor/texts";
 import { CheckScheduler } from "../editor/checker";
 import { currentDiagnostics, type LastRun } from "../editor/diagnostics";
 import { OutputPanel } from "../run/OutputPanel";
 import { viewAfterRun, type PanelView } from "../run/run";
 import { Runs } from "../run/runs";
-import { INITIAL_PANEL_HEIGHT, draggedHeight, expandedHeight, steppedHeight } from "../run/panel";
-
-type MainView = "editor" | "examples";
+import { INITIAL_PANEL_HEIGHT, clampPanelHeight, draggedHeight, expandedHeight, steppedHeight } from "../run/panel";
 
 interface Question {
   name: string;
@@ -59,12 +52,12 @@ const startTab = () => exampleTab(START_EXAMPLE);
 
 export function App() {
   const [settings, setSettings] = useState<Settings>(readStoredSettings);
-  const [tabs, setTabs] = useState<Tab[]>(() => [startTab()]);
-  const [activeKey, setActiveKey] = useState<string | null>(null);
-  const [mainView, setMainView] = useState<MainView>("editor");
+  const workbench = useMemo(() => new Workbench(startTab()), []);
+  const { tabs, mainView } = useStore(workbench);
   const [explorerVisible, setExplorerVisible] = useState(true);
   const [panelView, setPanelView] = useState<PanelView>("output");
   const [panelHeight, setPanelHeight] = useState(INITIAL_PANEL_HEIGHT);
+  const [windowHeight, setWindowHeight] = useState(() => window.innerHeight);
   const [workspace, setWorkspace] = useState<Workspace | null>(null);
   const [recent, setRecent] = useState<string[]>([]);
   const [settingsOpen, setSettingsOpen] = useState(false);
@@ -83,7 +76,7 @@ export function App() {
   const [ready, setReady] = useState(!inHost);
 
   const t = TEXTS[settings.language];
-  const tab = findActiveTab(tabs, activeKey);
+  const tab = workbench.active();
   const diagnostics = useMemo(() => currentDiagnostics(tab, lastRun, checks), [tab, lastRun, checks]);
 
   // Late answers check these before they touch anything.
@@ -91,8 +84,9 @@ export function App() {
   const saving = useRef(false);
   const closing = useRef(false);
   const editorApi = useRef<EditorApi | null>(null);
-  const current = useRef({ tabs, tab, settings, request, answer, ready, workspace, question });
-  current.current = { tabs, tab, settings, request, answer, ready, workspace, question };
+  const current = useRef({ settings, request, answer, ready, workspace, question, settingsOpen });
+  current.current = { settings, request, answer, ready, workspace, question, settingsOpen };
+  const modalNow = () => current.current.settingsOpen || current.current.question !== null;
 
   const notifier = useMemo(() => new Notifier(setNotification), []);
   const notify = useCallback((text: string) => mounted.current && notifier.notify(text), [notifier]);
@@ -112,10 +106,23 @@ export function App() {
   useEffect(() => {
     applySettings(settings);
   }, [settings]);
-  const changeSettings = (change: Partial<Settings>) => setSettings((s) => ({ ...s, ...change }));
 
-  const updateTab = (key: string, change: Partial<Tab>) =>
-    setTabs((list) => list.map((tab) => (tab.key === key ? { ...tab, ...change } : tab)));
+  // Where the keyboard goes when what had it is gone: the question's answer field while one
+  // waits, else the editor. Asked for from handlers, done once the page has drawn.
+  const [focusAsked, askFocus] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => {
+    if (focusAsked === 0 || modalNow()) return;
+    const answerField = document.getElementById("program-answer") as HTMLInputElement | null;
+    if (answerField && !answerField.disabled) answerField.focus();
+    else editorApi.current?.focus();
+  }, [focusAsked]);
+
+  useEffect(() => {
+    const resized = () => setWindowHeight(window.innerHeight);
+    window.addEventListener("resize", resized);
+    return () => window.removeEventListener("resize", resized);
+  }, []);
+  const changeSettings = (change: Partial<Settings>) => setSettings((s) => ({ ...s, ...change }));
 
   const refreshRecent = useCallback(async () => {
     try {
@@ -128,23 +135,14 @@ export function App() {
 
   // ---- tabs and files
 
-  const showTab = (key: string) => {
-    setActiveKey(key);
-    setMainView("editor");
-  };
+  const showTab = (key: string) => workbench.show(key);
 
   const openAsTab = (document: HostDocument) => {
-    const opened = openDocument(current.current.tabs, document);
-    setTabs(opened.tabs);
-    showTab(opened.active);
+    workbench.open(document);
     void refreshRecent();
   };
 
-  const newFile = () => {
-    const tab = blankTab();
-    setTabs((list) => [...list, tab]);
-    showTab(tab.key);
-  };
+  const newFile = () => workbench.add(blankTab());
 
   const openFile = () =>
     guarded(async () => {
@@ -181,14 +179,12 @@ export function App() {
     });
 
   const openExample = (example: Example) => {
-    const reusable = reusableExampleTab(current.current.tabs, example);
-    if (reusable) return showTab(reusable.key);
-    const tab = exampleTab(example);
-    setTabs((list) => [...list, tab]);
-    showTab(tab.key);
+    const reusable = reusableExampleTab(workbench.get().tabs, example);
+    if (reusable) showTab(reusable.key);
+    else workbench.add(exampleTab(example));
   };
 
-  const tabNow = (key: string) => current.current.tabs.find((t) => t.key === key);
+  const tabNow = (key: string) => workbench.tab(key);
 
   // Answers whether the tab now holds what was sent.
   const save = async (key: string, asNew: boolean): Promise<boolean> => {
@@ -198,7 +194,7 @@ export function App() {
     try {
       const change = await saveTab(invoke, tab, asNew);
       if (!change) return false;
-      if (mounted.current) updateTab(key, change);
+      if (mounted.current) workbench.change(key, change);
       notify(TEXTS[current.current.settings.language].saved);
       void refreshRecent();
       return true;
@@ -216,6 +212,7 @@ export function App() {
         name,
         answer(answer) {
           setQuestion(null);
+          askFocus();
           resolve(answer);
         },
       }),
@@ -233,17 +230,12 @@ export function App() {
   };
 
   const closeTab = async (key: string) => {
-    if (!(await resolveUnsaved(key))) return;
-    const tab = tabNow(key);
-    if (!tab) return;
-    const activeNow = current.current.tab?.key ?? null;
-    const wasActive = activeNow === key;
-    if (wasActive) editorApi.current?.showNoModel();
-    const remaining = current.current.tabs.filter((t) => t.key !== key);
-    setTabs(remaining);
+    const closed = await workbench.close(key, resolveUnsaved, (tab) => {
+      if (workbench.active()?.key === tab.key) editorApi.current?.showNoModel();
+    });
+    if (!closed) return;
     releaseModel(key);
-    setActiveKey(activeAfterClose(remaining, key, activeNow));
-    if (tab.fileId) void guarded(() => invoke("close_file", { id: tab.fileId }));
+    if (closed.fileId) void guarded(() => invoke("close_file", { id: closed.fileId }));
   };
 
   // ---- runs
@@ -256,7 +248,7 @@ export function App() {
           alive: () => mounted.current,
           started() {
             setRunning(true);
-            setMainView("editor");
+            workbench.showView("editor");
             setPanelView("output");
             setLastRun(null);
             setRequest(null);
@@ -269,6 +261,7 @@ export function App() {
             setSubmitting(false);
             setRequest(event);
             setPanelView("output");
+            workbench.showView("editor"); // a question is never asked out of sight
           },
           answered(request) {
             setRequest((pending) =>
@@ -284,6 +277,7 @@ export function App() {
             setRunning(false);
             setRequest(null);
             setSubmitting(false);
+            askFocus();
           },
           setSubmitting,
           notify,
@@ -292,7 +286,7 @@ export function App() {
       ),
     [notify],
   );
-  const run = () => runs.run(current.current.tab, current.current.ready);
+  const run = () => runs.run(workbench.active(), current.current.ready);
   const stop = () => void runs.stop();
   const submitAnswer = () => runs.submit(current.current.request, current.current.answer);
 
@@ -314,7 +308,7 @@ export function App() {
     newFile,
     openFile,
     save: (asNew: boolean) => {
-      const key = current.current.tab?.key;
+      const key = workbench.active()?.key;
       if (key) void save(key, asNew);
     },
     run: () => void run(),
@@ -339,9 +333,11 @@ export function App() {
         current.current.question?.answer("cancel");
         return;
       }
-      // Handled here only: the editor's own binding of the same key does not act again.
+      // Handled here only: the editor's own binding of the same key does not act again. Behind
+      // an open dialog nothing acts.
       e.preventDefault();
       e.stopPropagation();
+      if (modalNow()) return;
       if (action === "save") actions.current.save(false);
       else if (action === "saveAs") actions.current.save(true);
       else if (action === "open") void actions.current.openFile();
@@ -369,35 +365,38 @@ export function App() {
     void (async () => {
       try {
         const documents = await invoke<HostDocument[]>("startup_documents");
-        const merged = mergeStartup(current.current.tabs, documents, START_EXAMPLE.code);
-        if (merged && mounted.current) {
-          setTabs(merged.tabs);
-          setActiveKey(merged.active);
-        }
+        if (mounted.current) workbench.mergeStartup(documents, START_EXAMPLE.code);
       } catch (error) {
         notify(messageOf(error));
       } finally {
         if (mounted.current) setReady(true);
       }
     })();
-    const unlisten = listen("nuvra-close-requested", () => {
+    const unlistenClose = listen("nuvra-close-requested", () => {
       acknowledgeClose();
       void closeWindow();
     });
+    // A program file dropped on the window.
+    const unlistenDrop = listen<HostDocument | { error: string }>("nuvra-file-dropped", (dropped) => {
+      if (!mounted.current) return;
+      if ("error" in dropped) notify(dropped.error);
+      else openAsTab(dropped);
+    });
     return () => {
       mounted.current = false;
-      unlisten();
+      unlistenClose();
+      unlistenDrop();
     };
   }, []);
 
   // Before an update restarts the program: every tab settled, nothing changed meanwhile, no run.
   const prepareRestart = async (): Promise<boolean> => {
-    const snapshot = current.current.tabs.map((tab) => ({ key: tab.key, content: tab.content }));
+    const snapshot = workbench.get().tabs.map((tab) => ({ key: tab.key, content: tab.content }));
     for (const { key } of snapshot) {
       if (!(await resolveUnsaved(key))) return false;
     }
     const changed =
-      current.current.tabs.length !== snapshot.length || snapshot.some(({ key, content }) => tabNow(key)?.content !== content);
+      workbench.get().tabs.length !== snapshot.length || snapshot.some(({ key, content }) => tabNow(key)?.content !== content);
     if (changed) {
       notify(TEXTS[current.current.settings.language].unsaved);
       return false;
@@ -421,7 +420,7 @@ export function App() {
     if (closing.current) return;
     closing.current = true;
     try {
-      for (const tab of current.current.tabs) {
+      for (const tab of workbench.get().tabs) {
         if (!(await resolveUnsaved(tab.key))) return;
       }
       if (runs.current) await invoke("stop_program", { runId: runs.current }).catch(() => {});
@@ -468,6 +467,18 @@ export function App() {
       { label: t.open, action: () => void openWorkspaceFile(relative) },
       { label: t.new, action: newFile },
     ]);
+  // The editor's own menu would speak only English: the page offers the few actions a child uses.
+  const editorMenu = (e: MouseEvent) => {
+    const et = EDITOR_TEXTS[settings.language];
+    const act = (action: EditorAction) => () => editorApi.current?.act(action);
+    openMenu(e, [
+      { label: et.cut, action: act("cut") },
+      { label: et.copy, action: act("copy") },
+      { label: et.paste, action: act("paste") },
+      { label: et.selectAll, action: act("selectAll") },
+      { label: et.find, action: act("find") },
+    ]);
+  };
 
   // ---- layout
 
@@ -479,6 +490,7 @@ export function App() {
     [notify],
   );
   const ranTab = lastRun ? tabs.find((t) => t.key === lastRun.tabKey) : undefined;
+  const shownPanelHeight = clampPanelHeight(panelHeight, windowHeight);
   const modal = settingsOpen || question !== null;
 
   return (
@@ -490,7 +502,7 @@ export function App() {
           hasTab={!!tab}
           running={running}
           ready={ready}
-          onBrand={() => setMainView("editor")}
+          onBrand={() => workbench.showView("editor")}
           onNew={newFile}
           onOpen={() => void openFile()}
           onSave={(asNew) => actions.current.save(asNew)}
@@ -506,11 +518,11 @@ export function App() {
             examplesActive={mainView === "examples"}
             onFiles={() => {
               if (mainView === "examples") {
-                setMainView("editor");
+                workbench.showView("editor");
                 setExplorerVisible(true);
               } else setExplorerVisible((v) => !v);
             }}
-            onExamples={() => setMainView((v) => (v === "examples" ? "editor" : "examples"))}
+            onExamples={() => workbench.showView(mainView === "examples" ? "editor" : "examples")}
             onSettings={() => setSettingsOpen(true)}
           />
           {explorerVisible && (
@@ -527,7 +539,7 @@ export function App() {
               onFileMenu={fileMenu}
               onOpenExample={openExample}
               onOpenRecent={(index) => void openRecent(index)}
-              onShowExamples={() => setMainView("examples")}
+              onShowExamples={() => workbench.showView("examples")}
             />
           )}
           <main className="workspace">
@@ -558,9 +570,11 @@ export function App() {
                     settings={settings}
                     diagnostics={diagnostics}
                     editorLabel={tab.name}
-                    onChange={(key, content) => updateTab(key, { content })}
+                    onChange={(key, content) => workbench.change(key, { content })}
                     onCursor={(line, column) => setCursor({ line, column })}
                     onStarted={startEditor}
+                    onMenu={editorMenu}
+                    takesFocus={request === null}
                     commands={editorCommands}
                   />
                 ) : (
@@ -576,10 +590,10 @@ export function App() {
                     </button>
                   </div>
                 )}
-                <Resizer height={panelHeight} onHeight={setPanelHeight} />
+                <Resizer height={shownPanelHeight} onHeight={setPanelHeight} />
                 <OutputPanel
                   t={t}
-                  height={panelHeight}
+                  height={shownPanelHeight}
                   view={panelView}
                   running={running}
                   lastRun={lastRun}
@@ -596,9 +610,9 @@ export function App() {
                   onSubmit={() => void submitAnswer()}
                   onCopy={() => void copyOutput()}
                   onClear={() => setLastRun(null)}
-                  onExpand={() => setPanelHeight((h) => expandedHeight(h, window.innerHeight))}
+                  onExpand={() => setPanelHeight(expandedHeight(shownPanelHeight, window.innerHeight))}
                   onReveal={(d) => {
-                    setMainView("editor");
+                    workbench.showView("editor");
                     editorApi.current?.reveal(d);
                   }}
                   onClearDrawing={() => setDrawing(null)}
@@ -610,7 +624,7 @@ export function App() {
         </div>
         <StatusBar t={t} running={running} problems={diagnostics.length} line={cursor.line} column={cursor.column} />
       </div>
-      {menu && <ContextMenu x={menu.x} y={menu.y} items={menu.items} />}
+      {menu && <ContextMenu x={menu.x} y={menu.y} items={menu.items} onFocusLost={askFocus} />}
       {settingsOpen && (
         <SettingsDialog
           t={t}
@@ -630,7 +644,7 @@ export function App() {
         </SettingsDialog>
       )}
       {question && <UnsavedDialog t={t} name={question.name} onAnswer={question.answer} />}
-      <Notification text={notification} closeLabel={t.close} onClose={() => notifier.dismiss()} />
+      <Notification text={notification} closeLabel={t.close} onClose={() => notifier.dismiss()} onFocusLost={askFocus} />
     </>
   );
 }

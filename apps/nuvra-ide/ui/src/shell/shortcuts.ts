@@ -3,6 +3,7 @@ export type ShortcutAction = "save" | "saveAs" | "open" | "new" | "run" | "stop"
 
 export interface KeyLike {
   key: string;
+  code?: string; // the key's place on the keyboard, whatever the layout prints on it
   ctrlKey: boolean;
   metaKey: boolean;
   shiftKey: boolean;
@@ -13,7 +14,7 @@ export function shortcutOf(e: KeyLike): ShortcutAction | null {
   if (e.key === "F5") return e.shiftKey ? "stop" : "run";
   if (e.key === "Escape") return "escape";
   if (!(e.ctrlKey || e.metaKey) || e.altKey) return null;
-  switch (e.key.toLowerCase()) {
+  switch (latinLetter(e)) {
     case "s":
       return e.shiftKey ? "saveAs" : "save";
     case "o":
@@ -23,6 +24,13 @@ export function shortcutOf(e: KeyLike): ShortcutAction | null {
     default:
       return null;
   }
+}
+
+// The letter a shortcut names: the key's own when it is a Latin letter, else the Latin letter at
+// the key's place (Ctrl+Т on a Russian or Turkmen Cyrillic layout is Ctrl+N).
+function latinLetter(e: KeyLike): string {
+  if (/^[a-z]$/i.test(e.key)) return e.key.toLowerCase();
+  return /^Key[A-Z]$/.test(e.code ?? "") ? e.code!.slice(3).toLowerCase() : "";
 }
 
 // A context menu stays inside the window: never nearer than 240 px to the right edge or 150 px

@@ -33,6 +33,23 @@ describe("keys", () => {
     expect(key("x", { ctrlKey: true })).toBeNull();
   });
 
+  it.each([
+    // a Cyrillic layout: the letter printed on the key, and the key's place
+    ["т", "KeyN", { ctrlKey: true }, "new"],
+    ["щ", "KeyO", { ctrlKey: true }, "open"],
+    ["ы", "KeyS", { ctrlKey: true }, "save"],
+    ["Ы", "KeyS", { ctrlKey: true, shiftKey: true }, "saveAs"],
+    // a Latin letter decides over its place (a French layout's A sits where Q is)
+    ["a", "KeyQ", { ctrlKey: true }, null],
+    ["n", "KeyB", { ctrlKey: true }, "new"],
+    // not a letter key, or no Ctrl
+    ["ñ", "Semicolon", { ctrlKey: true }, null],
+    ["т", "KeyN", {}, null],
+    ["т", "KeyN", { ctrlKey: true, altKey: true }, null],
+  ] as const)("read %s at %s %o as %s on any layout", (k, code, mods, action) => {
+    expect(shortcutOf({ key: k, code, ctrlKey: false, metaKey: false, shiftKey: false, ...mods })).toBe(action);
+  });
+
   it("keep a context menu inside the window", () => {
     expect(menuPosition(100, 100, 1000, 800)).toEqual({ left: 100, top: 100 });
     expect(menuPosition(990, 790, 1000, 800)).toEqual({ left: 760, top: 650 });

@@ -1,0 +1,48 @@
+// The editor's two colour themes. Each builds on the component's own dark or light theme and
+// colours every kind of token the language's rules produce.
+import type { editor } from "monaco-editor/esm/vs/editor/editor.api";
+import type { Theme } from "../shell/settings";
+
+// The component's own colour for what is wrong, in its dark and its light theme.
+export const INVALID_COLOUR: Record<Theme, string> = { dark: "F44747", light: "CD3131" };
+
+export const THEMES: Record<Theme, editor.IStandaloneThemeData> = {
+  dark: {
+    base: "vs-dark",
+    inherit: true,
+    rules: [
+      { token: "keyword", foreground: "56D8C2" },
+      { token: "string", foreground: "D6BF8D" },
+      { token: "string.invalid", foreground: INVALID_COLOUR.dark },
+      { token: "number", foreground: "ABAEFA" },
+      { token: "comment", foreground: "667B87", fontStyle: "italic" },
+      { token: "operator", foreground: "A9C8D7" },
+    ],
+    colors: {
+      "editor.background": "#111a23",
+      "editor.foreground": "#d6e1e8",
+      "editorLineNumber.foreground": "#455969",
+      "editorLineNumber.activeForeground": "#a8c1cd",
+      "editor.lineHighlightBackground": "#192630",
+      "editor.selectionBackground": "#24536880",
+      "editorIndentGuide.background1": "#243440",
+      "editorCursor.foreground": "#5be1c5",
+      "editorWidget.background": "#182530",
+    },
+  },
+  light: {
+    base: "vs",
+    inherit: true,
+    rules: [
+      { token: "keyword", foreground: "007E78" },
+      { token: "string", foreground: "9C6523" },
+      { token: "string.invalid", foreground: INVALID_COLOUR.light },
+      { token: "comment", foreground: "84929B", fontStyle: "italic" },
+    ],
+    colors: {
+      "editor.background": "#ffffff",
+      "editor.lineHighlightBackground": "#f1f6f8",
+      "editorCursor.foreground": "#008b7d",
+    },
+  },
+};
