@@ -3,79 +3,23 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { Driver, Keys, waitFor } from "./webdriver.mjs";
+import { Keys, waitFor } from "./webdriver.mjs";
+import { WindowWork, activeTabModified, activeTabName, editorShows, editorText, notification, plain, shot } from "./window.mjs";
 
-const testable = process.env.NUVRA_IDE_TESTABLE;
-const plain = process.env.NUVRA_IDE;
-const artefacts = process.env.NUVRA_ARTEFACTS ?? join(tmpdir(), "nuvra-artefacts");
-mkdirSync(artefacts, { recursive: true });
-
-const work = mkdtempSync(join(tmpdir(), "nuvra-e2e-"));
-const dialogs = join(work, "dialogs");
-const files = join(work, "files");
-mkdirSync(dialogs);
-mkdirSync(files);
-const env = { ...process.env, XDG_DATA_HOME: join(work, "data") };
-const port = 4400 + (process.pid % 500);
+const w = new WindowWork("e2e");
+const { files, env, work } = w;
+const open = (...args) => w.open(...args);
+const answerDialogs = (path) => w.answerDialogs(path);
+const asked = () => w.asked();
 let driver;
 
-const answerDialogs = (path) => writeFileSync(join(dialogs, "answer"), path);
-const asked = () =>
-  existsSync(join(dialogs, "asked.jsonl"))
-    ? readFileSync(join(dialogs, "asked.jsonl"), "utf8").trim().split("\n").map((l) => JSON.parse(l))
-    : [];
-
-async function open(...args) {
-  const session = await driver.session(testable, ["--automation", "--nuvra-test-dialogs", dialogs, ...args]);
-  await waitFor(() => session.find(".monaco-editor textarea"), "the editor");
-  return session;
-}
-
-const editorText = (s) =>
-  s.script(
-    "return [...document.querySelectorAll('.view-lines .view-line')]" +
-      ".sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))" +
-      ".map((l) => l.textContent.replace(/\\u00a0/g, ' ')).join('\\n')",
-  );
-const activeTabName = (s) => s.script("return document.querySelector('[role=tab][aria-selected=true] .tab-name')?.textContent");
-// The editor shows `text` and has the keyboard: typing now goes into the program.
-const editorShows = (s, text) =>
-  waitFor(
-    async () =>
-      (await editorText(s)).includes(text) &&
-      (await s.script("return document.activeElement?.classList.contains('inputarea') ?? false")),
-    `the editor showing ${JSON.stringify(text)} with the keyboard`,
-  );
-const activeTabModified = (s) => () =>
-  s.script("return document.querySelector('[role=tab][aria-selected=true] .tab-close').classList.contains('modified')");
-const notification = (s) => s.script("return document.querySelector('.notification-text')?.textContent ?? ''");
-
-// Screenshots are kept for people to look at; a busy machine that cannot take one in time does
-// not fail the behaviour under test.
-async function shot(s, name) {
-  try {
-    writeFileSync(join(artefacts, name), await s.screenshot());
-  } catch (error) {
-    console.log(`# no screenshot ${name}: ${error.message}`);
-  }
-}
-
 before(async () => {
-  driver = await Driver.start(port, env);
+  await w.start();
+  driver = w.driver;
 });
-after(() => {
-  driver?.stop();
-  // Windows of a failed test must not outlive it.
-  try {
-    execFileSync("pkill", ["-f", dialogs]);
-  } catch {
-    // none left
-  }
-  rmSync(work, { recursive: true, force: true });
-});
+after(() => w.end());
 
 describe("the window", () => {
   it("runs a program typed in a new tab, asks its question and draws", { timeout: 120_000 }, async () => {
@@ -190,8 +134,7 @@ describe("the window", () => {
       void dialog;
 
       // The window's close button: the page asks, cancel keeps the window.
-      const pid = Number(execFileSync("pgrep", ["-n", "-f", dialogs]).toString().trim());
-      process.kill(pid, "SIGUSR2");
+      process.kill(w.pid(), "SIGUSR2");
       await waitFor(() => s.find('[role=alertdialog]'), "the question on closing the window");
       await s.press(Keys.escape);
       await waitFor(async () => (await s.findAll('[role=alertdialog]')).length === 0, "the question gone");

@@ -1,7 +1,10 @@
 // A small W3C WebDriver client: enough to drive the window as a person would.
 import { spawn } from "node:child_process";
 
-export const Keys = { enter: "\uE007", escape: "\uE00C", control: "\uE009", shift: "\uE008", f5: "\uE035", backspace: "\uE003", end: "\uE010" };
+export const Keys = {
+  enter: "\uE007", escape: "\uE00C", control: "\uE009", shift: "\uE008", f5: "\uE035", backspace: "\uE003",
+  end: "\uE010", tab: "\uE004", down: "\uE015", up: "\uE013",
+};
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -126,6 +129,21 @@ export class Session {
     const up = [...keys].reverse().map((value) => ({ type: "keyUp", value }));
     await this.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions: [...down, ...up] }] });
     await this.call("DELETE", "/actions");
+  }
+
+  // A right click in the middle of the element, with a real pointer.
+  async rightClick(element) {
+    const pointer = [
+      { type: "pointerMove", origin: { "element-6066-11e4-a52e-4f735466cecf": element }, x: 0, y: 0 },
+      { type: "pointerDown", button: 2 },
+      { type: "pointerUp", button: 2 },
+    ];
+    await this.call("POST", "/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: pointer }] });
+    await this.call("DELETE", "/actions");
+  }
+
+  resize(width, height) {
+    return this.call("POST", "/window/rect", { width, height });
   }
 
   async screenshot() {

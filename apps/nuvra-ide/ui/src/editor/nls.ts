@@ -11,7 +11,9 @@ const format = (message: string, args: unknown[]): string =>
 
 const inTurkmen = (): boolean => typeof document === "undefined" || document.documentElement.lang !== "en";
 
-const translated = (message: string): string => (inTurkmen() ? (COMPONENT_TURKMEN[message] ?? message) : message);
+// Own keys only: a message may read like a property every object has ("constructor").
+const translated = (message: string): string =>
+  inTurkmen() && Object.hasOwn(COMPONENT_TURKMEN, message) ? COMPONENT_TURKMEN[message] : message;
 
 export function localize(_key: unknown, message: string, ...args: unknown[]): string {
   return format(translated(message), args);

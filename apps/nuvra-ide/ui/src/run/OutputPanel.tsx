@@ -88,10 +88,10 @@ export function OutputPanel(p: Props) {
 function OutputView(p: Props) {
   const { t } = p;
   const view = useRef<HTMLDivElement>(null);
-  // To the end of the output, scrolling only the output.
+  // To the end of the output (where a question waits), scrolling only the output.
   useEffect(() => {
     if (view.current) view.current.scrollTop = view.current.scrollHeight;
-  }, [p.lastRun, p.view, p.request, p.partialOutput]);
+  }, [p.lastRun, p.view, p.request, p.partialOutput, p.height]);
 
   let body: ReactElement;
   if (p.running) {

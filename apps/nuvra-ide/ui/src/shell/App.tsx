@@ -349,11 +349,14 @@ export function App() {
     return () => window.removeEventListener("keydown", onKey, true);
   }, []);
 
+  // A press anywhere else closes the open menu; choosing an item closes it too.
   useEffect(() => {
     if (!menu) return;
-    const close = () => setMenu(null);
-    window.addEventListener("click", close);
-    return () => window.removeEventListener("click", close);
+    const close = (e: Event) => {
+      if (!(e.target instanceof Element && e.target.closest(".context-menu"))) setMenu(null);
+    };
+    window.addEventListener("pointerdown", close, true);
+    return () => window.removeEventListener("pointerdown", close, true);
   }, [menu]);
 
   // ---- start and end of the page's life
@@ -624,7 +627,7 @@ export function App() {
         </div>
         <StatusBar t={t} running={running} problems={diagnostics.length} line={cursor.line} column={cursor.column} />
       </div>
-      {menu && <ContextMenu x={menu.x} y={menu.y} items={menu.items} onFocusLost={askFocus} />}
+      {menu && <ContextMenu x={menu.x} y={menu.y} items={menu.items} onClose={() => setMenu(null)} onFocusLost={askFocus} />}
       {settingsOpen && (
         <SettingsDialog
           t={t}

@@ -10,13 +10,14 @@ interface Props {
   x: number;
   y: number;
   items: MenuItem[];
+  onClose(): void;
   onFocusLost(): void; // the element that had the keyboard before is gone
 }
 
 // A menu takes the keyboard when it opens: the arrow keys move between its items, Enter chooses,
 // Escape (the page's key) closes it. Closed without a choice that moved the keyboard elsewhere,
 // it gives the keyboard back.
-export function ContextMenu({ x, y, items, onFocusLost }: Props) {
+export function ContextMenu({ x, y, items, onClose, onFocusLost }: Props) {
   const { left, top } = menuPosition(x, y, window.innerWidth, window.innerHeight);
   const menu = useRef<HTMLDivElement>(null);
   const lost = useRef(onFocusLost);
@@ -44,7 +45,15 @@ export function ContextMenu({ x, y, items, onFocusLost }: Props) {
   return (
     <div className="context-menu" role="menu" style={{ left, top }} ref={menu} onKeyDown={move}>
       {items.map((item) => (
-        <button key={item.label} role="menuitem" tabIndex={-1} onClick={item.action}>
+        <button
+          key={item.label}
+          role="menuitem"
+          tabIndex={-1}
+          onClick={() => {
+            onClose();
+            item.action();
+          }}
+        >
           {item.label}
         </button>
       ))}

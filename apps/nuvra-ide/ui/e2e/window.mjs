@@ -1,0 +1,88 @@
+// What the window tests share: a scratch folder with scripted dialogs, the driver, the test
+// build started as a person would start it, and the ways to read what the window shows.
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { Driver, waitFor } from "./webdriver.mjs";
+
+export const testable = process.env.NUVRA_IDE_TESTABLE;
+export const plain = process.env.NUVRA_IDE;
+export const artefacts = process.env.NUVRA_ARTEFACTS ?? join(tmpdir(), "nuvra-artefacts");
+mkdirSync(artefacts, { recursive: true });
+
+// One scratch folder per test file, removed with every window still open in it.
+export class WindowWork {
+  constructor(name) {
+    this.work = mkdtempSync(join(tmpdir(), `nuvra-${name}-`));
+    this.dialogs = join(this.work, "dialogs");
+    this.files = join(this.work, "files");
+    mkdirSync(this.dialogs);
+    mkdirSync(this.files);
+    this.env = { ...process.env, XDG_DATA_HOME: join(this.work, "data") };
+  }
+
+  async start() {
+    this.driver = await Driver.start(4400 + (process.pid % 500), this.env);
+  }
+
+  async open(...args) {
+    const session = await this.driver.session(testable, ["--automation", "--nuvra-test-dialogs", this.dialogs, ...args]);
+    await waitFor(() => session.find(".monaco-editor textarea"), "the editor");
+    return session;
+  }
+
+  // The newest window of this folder, as the system sees it.
+  pid() {
+    return Number(execFileSync("pgrep", ["-n", "-f", this.dialogs]).toString().trim());
+  }
+
+  answerDialogs(path) {
+    writeFileSync(join(this.dialogs, "answer"), path);
+  }
+
+  asked() {
+    const log = join(this.dialogs, "asked.jsonl");
+    return existsSync(log) ? readFileSync(log, "utf8").trim().split("\n").map((l) => JSON.parse(l)) : [];
+  }
+
+  end() {
+    this.driver?.stop();
+    try {
+      execFileSync("pkill", ["-f", this.dialogs]); // windows of a failed test must not outlive it
+    } catch {
+      // none left
+    }
+    rmSync(this.work, { recursive: true, force: true });
+  }
+}
+
+export const editorText = (s) =>
+  s.script(
+    "return [...document.querySelectorAll('.view-lines .view-line')]" +
+      ".sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))" +
+      ".map((l) => l.textContent.replace(/\\u00a0/g, ' ')).join('\\n')",
+  );
+export const activeTabName = (s) =>
+  s.script("return document.querySelector('[role=tab][aria-selected=true] .tab-name')?.textContent");
+export const editorHasKeyboard = (s) =>
+  s.script("return document.activeElement?.classList.contains('inputarea') ?? false");
+// The editor shows `text` and has the keyboard: typing now goes into the program.
+export const editorShows = (s, text) =>
+  waitFor(
+    async () => (await editorText(s)).includes(text) && (await editorHasKeyboard(s)),
+    `the editor showing ${JSON.stringify(text)} with the keyboard`,
+  );
+export const activeTabModified = (s) => () =>
+  s.script("return document.querySelector('[role=tab][aria-selected=true] .tab-close').classList.contains('modified')");
+export const notification = (s) => s.script("return document.querySelector('.notification-text')?.textContent ?? ''");
+
+// Screenshots are kept for people to look at; a busy machine that cannot take one in time does
+// not fail the behaviour under test.
+export async function shot(s, name) {
+  try {
+    writeFileSync(join(artefacts, name), await s.screenshot());
+  } catch (error) {
+    console.log(`# no screenshot ${name}: ${error.message}`);
+  }
+}
