@@ -91,10 +91,10 @@ describe("the page is never lost", () => {
     let s = await w.open(program); // no unsaved tab: the window closes without a question
     try {
       await s.click('[aria-label="Sazlamalar"]');
-      await s.clickElement(await s.byText("[role=radio]", "English"));
-      await s.press(Keys.escape);
+      const english = await s.byText("[role=radio]", "English");
       const pid = w.pid();
-      process.kill(pid, "SIGUSR2");
+      await s.clickElement(english);
+      process.kill(pid, "SIGUSR2"); // the window's close button, right after the click
       await waitFor(async () => !existsSync(`/proc/${pid}`) || execFileSync("ps", ["-o", "stat=", "-p", String(pid)]).toString().startsWith("Z"), "the program to end");
     } finally {
       await s.close();

@@ -133,8 +133,27 @@ void Shell::exit(int) {
   }, this);
 }
 
+// What the page did last (storing a setting) is on its way from the page's process to the one
+// that writes it. One round trip to the page's process lets it leave before the window goes;
+// a page that does not answer in time does not hold the window.
 void Shell::destroy_window() {
-  if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
+  if (!window_ || closing_) return;
+  closing_ = true;
+  const auto destroy = +[](gpointer data) -> gboolean {
+    auto* self = static_cast<Shell*>(data);
+    if (self->window_) gtk_widget_destroy(GTK_WIDGET(self->window_));
+    return G_SOURCE_REMOVE;
+  };
+  closing_timeout_ = g_timeout_add(kPageSettleMilliseconds, destroy, this);
+  webkit_web_view_evaluate_javascript(
+      view_, "0", -1, nullptr, nullptr, nullptr,
+      +[](GObject*, GAsyncResult*, gpointer data) {
+        auto* self = static_cast<Shell*>(data);
+        if (!self->window_) return;
+        g_source_remove(self->closing_timeout_);
+        gtk_widget_destroy(GTK_WIDGET(self->window_));
+      },
+      this);
 }
 
 // The window's close button asks the page, which settles unsaved tabs and then destroys the

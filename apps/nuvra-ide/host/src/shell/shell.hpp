@@ -45,6 +45,8 @@ class Shell final : public Application {
   // a request within this time lets the next request close the window anyway.
   static constexpr gint64 kUnansweredCloseMicroseconds = 5 * G_USEC_PER_SEC;
 
+  // How long a closing window waits for the page's process to answer.
+  static constexpr guint kPageSettleMilliseconds = 500;
   // How long the closed window waits for the web engine's processes to end in order.
   static constexpr gint64 kEngineEndMicroseconds = 2 * G_USEC_PER_SEC;
   static constexpr std::string_view kEngineProgramPrefix = "WebKit";
@@ -70,6 +72,8 @@ class Shell final : public Application {
   std::unique_ptr<NativeDialogs> native_dialogs_;
   GlibExecutor executor_;
   std::unique_ptr<CommandTable> commands_;
+  bool closing_ = false;           // the window goes once the page's process has answered
+  guint closing_timeout_ = 0;
   bool page_committed_ = false;    // from then on the web view never navigates
   gint64 close_requested_at_ = 0;  // monotonic microseconds; 0 when none is pending or the page took it
 };

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The real window under Xvfb: the bridge, events, the security policy, start-up documents and
-# the close request, through the test build of the program. Usage: window_test.sh PROGRAM
+# The real window under Xvfb: the bridge, events, the security policy, start-up documents, the
+# close request, and what the page stored surviving a quick close, through the test build. Usage: window_test.sh PROGRAM
 # TESTABLE_PROGRAM ARTEFACT_DIR
 set -euo pipefail
 program=$1 testable=$2 artefacts=$3
@@ -55,3 +55,14 @@ print(f"round trip {r['roundTripMs']:.3f} ms, {r['bigResultBytes']} bytes of res
       f"page scripts done {r['pageLoadedMs']:.0f} ms after navigation")
 sys.exit(0 if all(checks.values()) else 1)
 PY
+
+# A setting stored just before the window goes is there at the next start, every time.
+for attempt in 1 2 3; do
+  stored=$(xvfb-run -a timeout 60 "$testable" --nuvra-test-script "$here/store_and_close.js" 2>/dev/null | tail -1)
+  found=$(xvfb-run -a timeout 60 "$testable" --nuvra-test-script "$here/read_setting.js" 2>/dev/null | tail -1)
+  if [[ -z $stored || $stored != "$found" ]]; then
+    echo "FAILED  a setting stored before a quick close (attempt $attempt: stored $stored, found $found)"
+    exit 1
+  fi
+done
+echo "ok      a setting stored before a quick close survives"
