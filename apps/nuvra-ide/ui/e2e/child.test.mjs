@@ -248,6 +248,14 @@ describe("the keyboard goes where the child looks", () => {
       const find = await waitFor(() => s.find(".find-widget textarea, .find-widget input"), "the find box");
       assert.equal(await s.attribute(find, "placeholder"), "Tap");
       await shot(s, "editor-menu-find-tk.png");
+
+      // The editor is named after the program it shows.
+      await s.press(Keys.escape);
+      await s.script("document.querySelector('.tab-strip [role=tab]').click()");
+      await waitFor(
+        async () => (await s.script("return document.querySelector('.monaco-editor textarea').getAttribute('aria-label')")) === "inedordul.zh",
+        "the editor named after the first tab",
+      );
     } finally {
       await s.close();
     }
@@ -277,6 +285,13 @@ describe("dialogs hold the keys", () => {
 
       await s.click('[aria-label="Sazlamalar"]');
       await waitFor(() => s.find("[role=dialog]"), "the settings");
+      // A control clicked with the mouse shows that it has the keyboard, as one reached by Tab does.
+      await s.clickElement(await s.byText("[role=radio]", "Ýagty · Light"));
+      assert.equal(
+        await s.script("const style = getComputedStyle(document.activeElement); return [document.activeElement.textContent, style.outlineStyle, style.outlineWidth].join(' ')"),
+        "Ýagty · Light solid 2px",
+      );
+      await s.clickElement(await s.byText("[role=radio]", "Garaňky · Dark"));
       await shortcuts();
       await nothingHappened("behind the settings");
       await s.press(Keys.escape);

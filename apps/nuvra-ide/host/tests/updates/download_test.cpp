@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "../host_fixture.hpp"
 #include "update_fixture.hpp"
+#include "updates/http.hpp"
 #include "updates/updater.hpp"
 
 namespace nuvra::host::updates::testing {
@@ -228,6 +231,82 @@ TEST_F(Downloads, TheServerIsTheOneItClaimsToBe) {
     config_.origin = origin;
     EXPECT_EQ(check_error(), error) << origin;
   }
+}
+
+// A school's HTTPS proxy, a process of its own for the test: it relays CONNECT and logs each.
+class ConnectProxy {
+ public:
+  explicit ConnectProxy(const fs::path& log) : log_(log) {
+    int to_proxy[2], from_proxy[2];
+    EXPECT_EQ(::pipe(to_proxy), 0);
+    EXPECT_EQ(::pipe(from_proxy), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(to_proxy[0], 0);
+      ::dup2(from_proxy[1], 1);
+      ::close(to_proxy[1]);
+      ::close(from_proxy[0]);
+      ::execlp("python3", "python3", NUVRA_CONNECT_PROXY, "--log", log.c_str(), nullptr);
+      ::_exit(127);
+    }
+    ::close(to_proxy[0]);
+    ::close(from_proxy[1]);
+    stdin_ = to_proxy[1];
+    std::string line;
+    char c = 0;
+    while (::read(from_proxy[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(from_proxy[0]);
+    address_ = "http://127.0.0.1:" + line;
+  }
+  ~ConnectProxy() {
+    ::close(stdin_);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  const std::string& address() const { return address_; }
+  std::string log() const {
+    std::ifstream in(log_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  fs::path log_;
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  std::string address_;
+};
+
+// The proxy variables the HTTP client reads, for one test.
+class ProxyVariables {
+ public:
+  explicit ProxyVariables(const std::string& address) {
+    for (const char* name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
+    ::setenv("https_proxy", address.c_str(), 1);
+  }
+  ~ProxyVariables() { ::unsetenv("https_proxy"); }
+};
+
+TEST_F(Downloads, ASchoolProxyAndInformationalAnswersArePassedThrough) {
+  release();
+  server_->behave("/updates/latest.json", {{"informational", true}});
+  EXPECT_EQ(check_error(), "(checked)");
+
+  const ConnectProxy proxy(root_ / "proxy.log");
+  const ProxyVariables variables(proxy.address());
+  EXPECT_EQ(check_error(), "(checked)");
+  EXPECT_EQ(download_error(), "(downloaded)");
+  const std::string host = config_.origin.substr(std::string("https://").size());
+  EXPECT_NE(proxy.log().find("CONNECT " + host), std::string::npos) << proxy.log();
+}
+
+TEST_F(Downloads, AFailureInsideTheReaderStopsTheDownloadWithItsText) {
+  release();
+  const HttpReader throwing{
+      [](std::optional<std::uint64_t>) -> std::expected<void, std::string> { return {}; },
+      [](std::span<const std::uint8_t>) -> std::expected<bool, std::string> { throw std::bad_alloc(); },
+  };
+  const auto got = http_get(config_, "/updates/nuvra-ide-0.4.1.gz", std::chrono::seconds(25), throwing);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error(), "The download stopped: std::bad_alloc");
 }
 
 TEST_F(Downloads, RedirectsAreNeverFollowed) {

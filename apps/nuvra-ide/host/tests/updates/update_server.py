@@ -12,6 +12,7 @@ Behaviours, by request path:
   {"content_length": N}                state N as the length, send the real body
   {"endless": true}                    the body never ends
   {"slow": true}                       one byte a second
+  {"informational": true}              a "102 Processing" answer before the real one
 """
 import argparse
 import http.server
@@ -49,6 +50,9 @@ def make_handler(root, behaviours_file):
                 return
             with open(path, "rb") as f:
                 body = f.read()
+            if how.get("informational"):
+                self.send_response_only(102)
+                self.end_headers()
             self.send_response(200)
             if how.get("endless"):
                 self.end_headers()
