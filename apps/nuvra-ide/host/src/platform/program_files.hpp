@@ -47,7 +47,8 @@ std::expected<void, std::string> link_or_copy(const std::filesystem::path& from,
 std::expected<void, std::string> rename_durably(const std::filesystem::path& from,
                                                 const std::filesystem::path& to);
 
-// Every running copy of the program holds a shared lock on its own file for its whole life.
+// Every running copy of the program holds a shared lock on its own file for its whole life,
+// when it can have one at once.
 void hold_program_lock(const std::filesystem::path& program);
 
 // An exclusive lock on `path` if nobody holds one, as a descriptor to close; -1 while the file

@@ -155,7 +155,9 @@ void hold_program_lock(const std::filesystem::path& program) {
   const int fd = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return;  // a program that cannot lock itself still runs; the installer then cannot wait for it
-  if (::flock(fd, LOCK_SH) != 0) ::close(fd);
+  // Never waits: anyone who may read the program can hold a lock on it, and no start may hang on
+  // another user. Without the lock the program runs all the same.
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) ::close(fd);
   // The descriptor stays open, and the lock held, until the process ends.
 }
 
