@@ -15,6 +15,10 @@ namespace nuvra::host::platform {
 std::expected<pid_t, std::string> start_detached(const std::filesystem::path& program,
                                                  const std::vector<std::string>& arguments);
 
+// Children started from here are waited for here, whatever the one who started this process
+// set (with SIGCHLD ignored, the system reaps them unseen).
+void wait_for_own_children();
+
 // Whether a child started here has ended (it is reaped if so).
 std::expected<bool, std::string> has_ended(pid_t child);
 

@@ -31,16 +31,26 @@ std::expected<pid_t, std::string> start_detached(const std::filesystem::path& pr
     posix_spawn_file_actions_addopen(&actions, stream, "/dev/null",
                                      stream == 0 ? O_RDONLY : O_WRONLY, 0);
   }
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+  // Nothing of this process passes on: no other descriptor, no blocked or ignored signal (an
+  // ignored SIGCHLD would keep the child from waiting for its own children).
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attributes, &none);
+  sigset_t all;
+  sigfillset(&all);
+  posix_spawnattr_setsigdefault(&attributes, &all);
   pid_t child = 0;
   const int failed = posix_spawn(&child, name.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (failed != 0) return std::unexpected(std::string(std::strerror(failed)));
   return child;
+}
+
+void wait_for_own_children() {
+  ::signal(SIGCHLD, SIG_DFL);
 }
 
 std::expected<bool, std::string> has_ended(pid_t child) {

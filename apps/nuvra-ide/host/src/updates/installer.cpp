@@ -132,14 +132,17 @@ Outcome install(const fs::path& plan_path, const UpdaterConfig& config) {
     return fs::exists(confirmation, ignored);
   };
   bool ok = false;
+  bool gone = false;
   for (int check = 0; check < config.timeouts.confirmation_checks && !ok; ++check) {
     if (confirmed()) {
       ok = true;
       break;
     }
+    // A child that cannot be waited for counts as ended: it is never signalled (its number may
+    // be another process's by now), and without a confirmation the old version comes back.
     const auto ended = platform::has_ended(*child);
-    if (!ended) return std::unexpected(ended.error());
-    if (*ended) {
+    if (!ended || *ended) {
+      gone = true;
       ok = confirmed();  // it may have confirmed just before it ended
       break;
     }
@@ -156,7 +159,7 @@ Outcome install(const fs::path& plan_path, const UpdaterConfig& config) {
     remove_earlier_staging(staging);
     return {};
   }
-  platform::end_and_wait(*child);
+  if (!gone) platform::end_and_wait(*child);
   if (auto rolled = roll_back(swap); !rolled) return rolled;
   if (auto wrote = platform::write_text_file(staging / "result.txt", "rolled_back"); !wrote)
     return wrote;
@@ -169,6 +172,7 @@ std::optional<int> run_as_installer_copy(const std::vector<std::string>& argumen
                                          const UpdaterConfig& config) {
   if (arguments.empty() || arguments[0] != kApplySwitch) return std::nullopt;
   if (arguments.size() < 2) return 1;
+  platform::wait_for_own_children();
   const fs::path plan_path = arguments[1];
   const Outcome outcome = install(plan_path, config);
   if (outcome) return 0;

@@ -56,8 +56,21 @@ class Installation : public nuvra::testing::TempFolder {
     EXPECT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
     return pid;
   }
-  int install(const fs::path& plan) {
-    const pid_t pid = start_installer({"--nuvra-apply-update", plan.string()});
+  // As a launcher that ignores SIGCHLD starts it: the disposition passes through exec.
+  pid_t start_installer_ignoring_children(const fs::path& plan) {
+    const std::string program = (staging_ / "nuvra-update").string(), switch_ = "--nuvra-apply-update",
+                      plan_text = plan.string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::signal(SIGCHLD, SIG_IGN);
+      ::execl(program.c_str(), program.c_str(), switch_.c_str(), plan_text.c_str(), nullptr);
+      ::_exit(127);
+    }
+    return pid;
+  }
+  int install(const fs::path& plan, bool launcher_ignores_children = false) {
+    const pid_t pid = launcher_ignores_children ? start_installer_ignoring_children(plan)
+                                                : start_installer({"--nuvra-apply-update", plan.string()});
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -130,6 +143,18 @@ TEST_F(Installation, AVersionThatDoesNotComeUpIsRolledBack) {
     EXPECT_EQ(read(target_.parent_path() / "started-with.txt"), "--nuvra-rollback\n") << name;
     TearDown();
   }
+}
+
+TEST_F(Installation, ALauncherThatIgnoresChildrenChangesNothing) {
+  EXPECT_EQ(install(stage(new_program_), true), 0);
+  EXPECT_EQ(read(staging_ / "result.txt"), "installed");
+  EXPECT_TRUE(read(target_) == new_program_);
+
+  TearDown();
+  SetUp();
+  EXPECT_EQ(install(stage(read(NUVRA_HELPER_EXITS)), true), 1);
+  EXPECT_EQ(read(staging_ / "error.txt"), "New app did not start; previous version restored");
+  EXPECT_TRUE(read(target_) == old_program_);  // whole programs: no dump of their bytes
 }
 
 TEST_F(Installation, NothingIsTouchedWhenTheChecksFail) {
