@@ -27,6 +27,12 @@ struct ReadFile {
 std::expected<ReadFile, std::string> read_limited(const std::filesystem::path& path,
                                                   std::uint64_t limit);
 
+// The same for a file already open, read from its start.
+std::expected<ReadFile, std::string> read_open_file(int descriptor, std::uint64_t limit);
+
+// Whether `path` names the file open as `descriptor` (it was not replaced since).
+bool names_open_file(const std::filesystem::path& path, int descriptor);
+
 // Creates `path` (never replacing a file), writes `bytes`, flushes them to disk.
 std::expected<void, std::string> write_new_file(const std::filesystem::path& path,
                                                 std::span<const std::uint8_t> bytes, mode_t mode);

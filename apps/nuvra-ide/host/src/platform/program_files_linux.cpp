@@ -62,6 +62,13 @@ std::expected<ReadFile, std::string> read_limited(const std::filesystem::path& p
                                                   std::uint64_t limit) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return last_error();
+  return read_open_file(fd.get(), limit);
+}
+
+std::expected<ReadFile, std::string> read_open_file(int descriptor, std::uint64_t limit) {
+  const Descriptor fd(::dup(descriptor));  // its own offset is not ours to move for long
+  if (fd.get() < 0) return last_error();
+  if (::lseek(fd.get(), 0, SEEK_SET) < 0) return last_error();
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return last_error();
   if (S_ISDIR(info.st_mode)) return std::unexpected(system_error(EISDIR));
@@ -159,6 +166,12 @@ void hold_program_lock(const std::filesystem::path& program) {
   // another user. Without the lock the program runs all the same.
   if (::flock(fd, LOCK_SH | LOCK_NB) != 0) ::close(fd);
   // The descriptor stays open, and the lock held, until the process ends.
+}
+
+bool names_open_file(const std::filesystem::path& path, int descriptor) {
+  struct stat named {}, open {};
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(descriptor, &open) == 0 && named.st_dev == open.st_dev &&
+         named.st_ino == open.st_ino;
 }
 
 std::expected<int, std::string> try_exclusive_lock(const std::filesystem::path& path) {

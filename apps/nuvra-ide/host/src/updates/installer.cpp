@@ -1,5 +1,6 @@
 #include "updates/installer.hpp"
 
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -43,6 +44,19 @@ std::expected<int, std::string> wait_for_program_to_end(const fs::path& target,
     std::this_thread::sleep_for(timeouts.poll);
   }
   return std::unexpected(kTargetLocked);
+}
+
+// A new program is run by its owner's users: never with set-user, set-group or sticky bits, and
+// never writable by others, whatever the old file had.
+constexpr mode_t kProgramModeBits = 0755;
+
+Outcome still_the_planned_program(const Plan& plan, int locked, const UpdaterConfig& config) {
+  const auto bytes = platform::read_open_file(locked, config.limits.program_bytes);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (sha256_hex(bytes->bytes) != plan.old_sha256 || !platform::names_open_file(plan.target, locked)) {
+    return std::unexpected(kInstalledChanged);
+  }
+  return {};
 }
 
 // The target keeps a name at every moment: the old file gains a second name first, and the new
@@ -112,13 +126,20 @@ Outcome install(const fs::path& plan_path, const UpdaterConfig& config) {
   const Swap swap = names_beside(plan.target, config.program_file);
   const auto mode = platform::file_mode(plan.target);
   if (!mode) return std::unexpected(mode.error());
-  if (auto wrote = platform::write_new_file(swap.next, next->bytes, *mode); !wrote) return wrote;
+  if (auto wrote = platform::write_new_file(swap.next, next->bytes, *mode & kProgramModeBits); !wrote) return wrote;
 
   const auto lock = wait_for_program_to_end(plan.target, config.timeouts);
   if (!lock) return std::unexpected(lock.error());
-  const Outcome swapped = swap_in(swap);
+  // Another installation may have replaced the program while this one waited: the file now
+  // locked must still be the one the plan was made from.
+  Outcome swapped = still_the_planned_program(plan, *lock, config);
+  if (swapped) swapped = swap_in(swap);
   ::close(*lock);
-  if (!swapped) return swapped;
+  if (!swapped) {
+    std::error_code ignored;
+    fs::remove(swap.next, ignored);
+    return swapped;
+  }
 
   const auto child = platform::start_detached(plan.target, {kUpdatedSwitch, plan_path.string()});
   if (!child) {

@@ -251,6 +251,31 @@ TEST_F(Installation, ARunningProgramIsWaitedFor) {
   EXPECT_EQ(read(target_), new_program_);
 }
 
+TEST_F(Installation, AProgramReplacedWhileTheInstallerWaitedIsLeftAsItIs) {
+  const fs::path plan = stage(new_program_);
+  const int running = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(running, LOCK_SH), 0);
+  const pid_t installer = start_installer({"--nuvra-apply-update", plan.string()});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // it has checked the old program and waits
+  // Meanwhile another installation puts a later version in place, and the old program ends.
+  const std::string later = fake_program("a later version", 70 * 1024);
+  write(target_.parent_path() / "later", later);
+  fs::rename(target_.parent_path() / "later", target_);
+  ::close(running);
+  int status = 0;
+  ::waitpid(installer, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(read(staging_ / "error.txt"), "Installed app changed; check updates again");
+  EXPECT_TRUE(read(target_) == later);  // whole programs: no dump of their bytes
+  EXPECT_EQ(leftovers_in_app(), "nuvra-ide ");
+}
+
+TEST_F(Installation, TheNewProgramTakesNoSpecialOrSharedWriteBits) {
+  fs::permissions(target_, fs::perms(04777));
+  EXPECT_EQ(install(stage(new_program_)), 0);
+  EXPECT_EQ(fs::status(target_).permissions(), fs::perms(0755));
+}
+
 TEST_F(Installation, AKillAtAnyMomentLeavesAWholeProgram) {
   std::mt19937 random(12345);
   for (int round = 0; round < 20; ++round) {
