@@ -99,8 +99,12 @@ bool is_running(pid_t process) {
   return false;
 }
 
-bool runs_from_folder(const std::filesystem::path& folder) {
+bool runs_from_folder(const std::filesystem::path& given) {
+  // The system names running programs by their real paths; a folder reached through a link
+  // (a home on another disk) is compared by its real path too.
   std::error_code error;
+  const std::filesystem::path folder = std::filesystem::weakly_canonical(given, error);
+  if (error) return true;  // when in doubt, the folder counts as in use
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;

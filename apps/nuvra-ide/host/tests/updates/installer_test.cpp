@@ -276,6 +276,27 @@ TEST_F(Installation, TheNewProgramTakesNoSpecialOrSharedWriteBits) {
   EXPECT_EQ(fs::status(target_).permissions(), fs::perms(0755));
 }
 
+TEST_F(Installation, AnEarlierUpdateStillRunningIsKeptInAHomeReachedThroughALink) {
+  fs::create_directories(root_ / "real-home");
+  fs::create_symlink(root_ / "real-home", root_ / "home");
+  staging_ = root_ / "home/data/updates/2000-1";
+  const fs::path earlier = root_ / "home/data/updates/1000-1";
+  write(earlier / "nuvra-update", read(NUVRA_HELPER_CONFIRMS));
+  fs::permissions(earlier / "nuvra-update", fs::perms(0755));
+  ::setenv("NUVRA_HELPER_SILENT", "1", 1);
+  const std::string program = (earlier / "nuvra-update").string();
+  std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--nuvra-updated"),
+                             const_cast<char*>("x"), nullptr};
+  pid_t still_running = 0;
+  ASSERT_EQ(::posix_spawn(&still_running, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  ::unsetenv("NUVRA_HELPER_SILENT");
+
+  EXPECT_EQ(install(stage(new_program_)), 0);
+  EXPECT_TRUE(fs::exists(earlier / "nuvra-update"));
+  ::kill(still_running, SIGKILL);
+  ::waitpid(still_running, nullptr, 0);
+}
+
 TEST_F(Installation, AKillAtAnyMomentLeavesAWholeProgram) {
   std::mt19937 random(12345);
   for (int round = 0; round < 20; ++round) {
