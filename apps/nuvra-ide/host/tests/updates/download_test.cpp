@@ -233,36 +233,12 @@ TEST_F(Downloads, TheServerIsTheOneItClaimsToBe) {
   }
 }
 
-// A school's HTTPS proxy, a process of its own for the test: it relays CONNECT and logs each.
+// A school's HTTPS proxy for the test's life: it relays CONNECT and logs each.
 class ConnectProxy {
  public:
-  explicit ConnectProxy(const fs::path& log) : log_(log) {
-    int to_proxy[2], from_proxy[2];
-    EXPECT_EQ(::pipe(to_proxy), 0);
-    EXPECT_EQ(::pipe(from_proxy), 0);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(to_proxy[0], 0);
-      ::dup2(from_proxy[1], 1);
-      ::close(to_proxy[1]);
-      ::close(from_proxy[0]);
-      ::execlp("python3", "python3", NUVRA_CONNECT_PROXY, "--log", log.c_str(), nullptr);
-      ::_exit(127);
-    }
-    ::close(to_proxy[0]);
-    ::close(from_proxy[1]);
-    stdin_ = to_proxy[1];
-    std::string line;
-    char c = 0;
-    while (::read(from_proxy[0], &c, 1) == 1 && c != '\n') line += c;
-    ::close(from_proxy[0]);
-    address_ = "http://127.0.0.1:" + line;
-  }
-  ~ConnectProxy() {
-    ::close(stdin_);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  const std::string& address() const { return address_; }
+  explicit ConnectProxy(const fs::path& log)
+      : log_(log), process_(NUVRA_CONNECT_PROXY, {"--log", log.string()}) {}
+  std::string address() const { return "http://127.0.0.1:" + process_.first_line(); }
   std::string log() const {
     std::ifstream in(log_);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -270,9 +246,7 @@ class ConnectProxy {
 
  private:
   fs::path log_;
-  pid_t pid_ = -1;
-  int stdin_ = -1;
-  std::string address_;
+  ScriptProcess process_;
 };
 
 // The proxy variables the HTTP client reads, for one test.

@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "nuvra/bsdiff/patch.hpp"
 #include "nuvra/testing/temp_folder.hpp"
@@ -167,48 +169,67 @@ struct Certificates {
   }
 };
 
-// The update server, a process of its own for the test's life.
-class UpdateServer {
+// A python3 script of a test, a process of its own: it prints one line once it is ready, and
+// ends when its standard input closes.
+class ScriptProcess {
  public:
-  UpdateServer(const fs::path& folder) : root_(folder / "www"), behaviours_(folder / "behaviours.json") {
-    fs::create_directories(root_ / "updates");
-    std::ofstream(behaviours_) << "{}";
-    reached_log_ = folder / "reached.log";
-    const Certificates& certs = Certificates::get();
-    int to_server[2], from_server[2];
-    EXPECT_EQ(::pipe(to_server), 0);
-    EXPECT_EQ(::pipe(from_server), 0);
+  ScriptProcess(const std::string& script, const std::vector<std::string>& arguments) {
+    std::vector<std::string> all = {"python3", script};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int to_script[2], from_script[2];
+    EXPECT_EQ(::pipe(to_script), 0);
+    EXPECT_EQ(::pipe(from_script), 0);
     pid_ = ::fork();
     if (pid_ == 0) {
-      ::dup2(to_server[0], 0);
-      ::dup2(from_server[1], 1);
-      ::close(to_server[1]);
-      ::close(from_server[0]);
-      const std::string script = std::string(NUVRA_UPDATE_SERVER);
-      const std::string cert = (certs.folder / "trusted.pem").string(), key = (certs.folder / "trusted.key").string();
-      const std::string ucert = (certs.folder / "untrusted.pem").string(),
-                        ukey = (certs.folder / "untrusted.key").string();
-      const std::string ocert = (certs.folder / "other-name.pem").string(),
-                        okey = (certs.folder / "other-name.key").string();
-      ::execlp("python3", "python3", script.c_str(), "--root", root_.c_str(), "--behaviours", behaviours_.c_str(),
-               "--cert", cert.c_str(), "--key", key.c_str(), "--untrusted-cert", ucert.c_str(), "--untrusted-key",
-               ukey.c_str(), "--other-name-cert", ocert.c_str(), "--other-name-key", okey.c_str(), "--reached-log",
-               reached_log_.c_str(), "--lifetime", "900", nullptr);
+      ::dup2(to_script[0], 0);
+      ::dup2(from_script[1], 1);
+      ::close(to_script[1]);
+      ::close(from_script[0]);
+      ::execvp("python3", argv.data());
       ::_exit(127);
     }
-    ::close(to_server[0]);
-    ::close(from_server[1]);
-    stdin_ = to_server[1];
-    std::string line;
+    ::close(to_script[0]);
+    ::close(from_script[1]);
+    stdin_ = to_script[1];
     char c = 0;
-    while (::read(from_server[0], &c, 1) == 1 && c != '\n') line += c;
-    ::close(from_server[0]);
-    ports_ = Json::parse(line.empty() ? "{}" : line);
+    while (::read(from_script[0], &c, 1) == 1 && c != '\n') first_line_ += c;
+    ::close(from_script[0]);
   }
-  ~UpdateServer() {
-    ::close(stdin_);  // the server ends when its input closes
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
+  ~ScriptProcess() {
+    ::close(stdin_);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ScriptProcess(const ScriptProcess&) = delete;
+  ScriptProcess& operator=(const ScriptProcess&) = delete;
+  const std::string& first_line() const { return first_line_; }
+
+ private:
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  std::string first_line_;
+};
+
+// The update server for the test's life. It tells its listeners' ports in its first line.
+class UpdateServer {
+ public:
+  UpdateServer(const fs::path& folder)
+      : root_(folder / "www"), behaviours_(folder / "behaviours.json"), reached_log_(folder / "reached.log") {
+    fs::create_directories(root_ / "updates");
+    std::ofstream(behaviours_) << "{}";
+    const Certificates& certs = Certificates::get();
+    const auto pem = [&](const std::string& name) { return (certs.folder / name).string(); };
+    process_.emplace(NUVRA_UPDATE_SERVER,
+                     std::vector<std::string>{"--root", root_.string(), "--behaviours", behaviours_.string(),
+                                              "--cert", pem("trusted.pem"), "--key", pem("trusted.key"),
+                                              "--untrusted-cert", pem("untrusted.pem"), "--untrusted-key",
+                                              pem("untrusted.key"), "--other-name-cert", pem("other-name.pem"),
+                                              "--other-name-key", pem("other-name.key"), "--reached-log",
+                                              reached_log_.string(), "--lifetime", "900"});
+    const std::string& line = process_->first_line();
+    ports_ = Json::parse(line.empty() ? "{}" : line);
   }
 
   std::string origin(const std::string& listener = "https") const {
@@ -228,8 +249,7 @@ class UpdateServer {
  private:
   fs::path root_, behaviours_, reached_log_;
   Json behaviours_json_ = Json::object();
-  pid_t pid_ = -1;
-  int stdin_ = -1;
+  std::optional<ScriptProcess> process_;
   Json ports_;
 };
 
