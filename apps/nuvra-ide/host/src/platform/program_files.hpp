@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nuvra::host::platform {
@@ -16,6 +17,8 @@ namespace nuvra::host::platform {
 using Bytes = std::vector<std::uint8_t>;
 
 inline constexpr const char* kFileTooLarge = "File exceeds update limit";
+// What a new file or a second name answers when its name is already taken.
+inline constexpr std::string_view kNameTaken = "File exists";
 
 struct ReadFile {
   Bytes bytes;

@@ -105,13 +105,17 @@ std::expected<ReadFile, std::string> read_open_file(int descriptor, std::uint64_
 std::expected<void, std::string> write_new_file(const std::filesystem::path& path,
                                                 std::span<const std::uint8_t> bytes, mode_t mode) {
   Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-  if (fd.get() < 0) return last_error();
+  if (fd.get() < 0) return errno == EEXIST ? std::unexpected(std::string(kNameTaken)) : last_error();
   // The mode asked for, not what the process's umask leaves of it: the file is to be run.
-  if (::fchmod(fd.get(), mode) != 0) return last_error();
-  if (auto wrote = write_all(fd.get(), bytes); !wrote) return wrote;
-  if (::fsync(fd.get()) != 0) return last_error();
-  if (!fd.close()) return last_error();
-  return {};
+  auto written = [&]() -> std::expected<void, std::string> {
+    if (::fchmod(fd.get(), mode) != 0) return last_error();
+    if (auto wrote = write_all(fd.get(), bytes); !wrote) return wrote;
+    if (::fsync(fd.get()) != 0) return last_error();
+    if (!fd.close()) return last_error();
+    return {};
+  }();
+  if (!written) ::unlink(path.c_str());  // no partial file is left behind
+  return written;
 }
 
 std::expected<void, std::string> write_text_file(const std::filesystem::path& path,
@@ -133,14 +137,14 @@ std::expected<mode_t, std::string> file_mode(const std::filesystem::path& path) 
 std::expected<void, std::string> link_or_copy(const std::filesystem::path& from,
                                               const std::filesystem::path& to) {
   if (::link(from.c_str(), to.c_str()) == 0) return sync_folder(to.parent_path());
-  if (errno == EEXIST) return last_error();
+  if (errno == EEXIST) return std::unexpected(std::string(kNameTaken));
   Descriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (source.get() < 0) return last_error();
   struct stat info {};
   if (::fstat(source.get(), &info) != 0) return last_error();
   Descriptor copy(
       ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777));
-  if (copy.get() < 0) return last_error();
+  if (copy.get() < 0) return errno == EEXIST ? std::unexpected(std::string(kNameTaken)) : last_error();
   off_t offset = 0;
   while (offset < info.st_size) {
     const ssize_t sent = ::sendfile(copy.get(), source.get(), &offset,

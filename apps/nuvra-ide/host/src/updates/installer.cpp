@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
+#include <random>
+#include <string_view>
 #include <thread>
 
 #include "platform/processes.hpp"
@@ -19,19 +22,36 @@ namespace {
 namespace fs = std::filesystem;
 using Outcome = std::expected<void, std::string>;
 
+// The files of one installation beside the target. Their names cannot be guessed, so a file
+// planted or left there never stops a step: a name that is taken is simply not used.
 struct Swap {
   fs::path target;
+  std::string program_file;
   fs::path next;
   fs::path previous;
   fs::path failed;
-};
 
-Swap names_beside(const fs::path& target, const std::string& program_file) {
-  const std::string stem = program_file + "." + std::to_string(::getpid());
-  const fs::path folder = target.parent_path();
-  return {target, folder / (stem + ".next"), folder / (stem + ".previous"),
-          folder / (stem + ".failed")};
-}
+  fs::path fresh_name(std::string_view suffix) const {
+    std::random_device random;
+    char part[17];
+    std::snprintf(part, sizeof part, "%08x%08x", random(), random());
+    return target.parent_path() / (program_file + "." + part + "." + std::string(suffix));
+  }
+
+  // Runs `step` on a fresh name, and again on another while the name is taken.
+  template <typename Step>
+  std::expected<fs::path, std::string> on_fresh_name(std::string_view suffix, Step step) const {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      const fs::path name = fresh_name(suffix);
+      const Outcome done = step(name);
+      if (done) return name;
+      if (done.error() != platform::kNameTaken) return std::unexpected(done.error());
+    }
+    return std::unexpected(std::string(platform::kNameTaken));
+  }
+
+  static constexpr int kNameAttempts = 8;
+};
 
 // Waits until no running copy of the installed program holds its file: each holds a shared lock
 // for its life. The exclusive lock is kept until the new file has taken the name.
@@ -61,8 +81,10 @@ Outcome still_the_planned_program(const Plan& plan, int locked, const UpdaterCon
 
 // The target keeps a name at every moment: the old file gains a second name first, and the new
 // one replaces the target in one rename.
-Outcome swap_in(const Swap& swap) {
-  if (auto linked = platform::link_or_copy(swap.target, swap.previous); !linked) return linked;
+Outcome swap_in(Swap& swap) {
+  const auto previous = swap.on_fresh_name("previous", [&](const fs::path& name) { return platform::link_or_copy(swap.target, name); });
+  if (!previous) return std::unexpected(previous.error());
+  swap.previous = *previous;
   if (auto renamed = platform::rename_durably(swap.next, swap.target); !renamed) {
     std::error_code ignored;
     fs::remove(swap.previous, ignored);
@@ -71,8 +93,10 @@ Outcome swap_in(const Swap& swap) {
   return {};
 }
 
-Outcome roll_back(const Swap& swap) {
-  if (auto linked = platform::link_or_copy(swap.target, swap.failed); !linked) return linked;
+Outcome roll_back(Swap& swap) {
+  const auto failed = swap.on_fresh_name("failed", [&](const fs::path& name) { return platform::link_or_copy(swap.target, name); });
+  if (!failed) return std::unexpected(failed.error());
+  swap.failed = *failed;
   if (auto renamed = platform::rename_durably(swap.previous, swap.target); !renamed) return renamed;
   if (auto started = platform::start_detached(swap.target, {kRollbackSwitch}); !started) {
     return std::unexpected(started.error());
@@ -123,13 +147,21 @@ Outcome install(const fs::path& plan_path, const UpdaterConfig& config) {
   if (!next) return std::unexpected(next.error());
   if (auto checked = check_rebuilt(next->bytes, loaded->manifest, config); !checked) return checked;
 
-  const Swap swap = names_beside(plan.target, config.program_file);
+  Swap swap{plan.target, config.program_file, {}, {}, {}};
   const auto mode = platform::file_mode(plan.target);
   if (!mode) return std::unexpected(mode.error());
-  if (auto wrote = platform::write_new_file(swap.next, next->bytes, *mode & kProgramModeBits); !wrote) return wrote;
+  const auto written = swap.on_fresh_name("next", [&](const fs::path& name) {
+    return platform::write_new_file(name, next->bytes, *mode & kProgramModeBits);
+  });
+  if (!written) return std::unexpected(written.error());
+  swap.next = *written;
 
   const auto lock = wait_for_program_to_end(plan.target, config.timeouts);
-  if (!lock) return std::unexpected(lock.error());
+  if (!lock) {
+    std::error_code ignored;
+    fs::remove(swap.next, ignored);
+    return std::unexpected(lock.error());
+  }
   // Another installation may have replaced the program while this one waited: the file now
   // locked must still be the one the plan was made from.
   Outcome swapped = still_the_planned_program(plan, *lock, config);

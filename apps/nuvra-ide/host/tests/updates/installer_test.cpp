@@ -297,6 +297,35 @@ TEST_F(Installation, AnEarlierUpdateStillRunningIsKeptInAHomeReachedThroughALink
   ::waitpid(still_running, nullptr, 0);
 }
 
+TEST_F(Installation, FilesPlantedBesideTheProgramStopNoStep) {
+  const fs::path plan = stage(read(NUVRA_HELPER_EXITS));  // installed, then rolled back
+  const int running = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(running, LOCK_SH), 0);
+  const pid_t installer = start_installer({"--nuvra-apply-update", plan.string()});
+  // While it waits, someone plants files under every name it could be expected to use.
+  std::vector<fs::path> planted;
+  for (const char* suffix : {"next", "previous", "failed"}) {
+    planted.push_back(write(target_.parent_path() / ("nuvra-ide." + std::to_string(installer) + "." + suffix), "planted"));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::close(running);
+  int status = 0;
+  ::waitpid(installer, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(read(staging_ / "error.txt"), "New app did not start; previous version restored");
+  EXPECT_TRUE(read(target_) == old_program_);  // whole programs: no dump of their bytes
+  for (const fs::path& file : planted) EXPECT_EQ(read(file), "planted") << file;
+}
+
+TEST_F(Installation, ALockThatIsNeverReleasedLeavesNoFileBehind) {
+  ::setenv("NUVRA_TEST_LOCK_ATTEMPTS", "2", 1);
+  const int running = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(running, LOCK_SH), 0);
+  EXPECT_EQ(install(stage(new_program_)), 1);
+  ::close(running);
+  EXPECT_EQ(leftovers_in_app(), "nuvra-ide ");
+}
+
 TEST_F(Installation, AKillAtAnyMomentLeavesAWholeProgram) {
   std::mt19937 random(12345);
   for (int round = 0; round < 20; ++round) {
