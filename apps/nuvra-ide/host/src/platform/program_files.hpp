@@ -60,6 +60,17 @@ std::expected<void, std::string> rename_durably(const std::filesystem::path& fro
 // when it can have one at once.
 void hold_program_lock(const std::filesystem::path& program);
 
+// Whether a process other than this one holds a lock on the program file: this process's own
+// shared lock is upgraded without waiting and put back. An error where the file system refuses
+// the exclusive lock (some network homes).
+std::expected<bool, std::string> others_lock_program(const std::filesystem::path& program);
+
+// Whether this process may create files in `folder`.
+std::expected<void, std::string> can_write_in(const std::filesystem::path& folder);
+
+// The bytes free for this process's files on the file system of `folder`.
+std::expected<std::uint64_t, std::string> free_bytes(const std::filesystem::path& folder);
+
 // An exclusive lock on `path` if nobody holds one, as a descriptor to close; -1 while the file
 // is in use, or an error text.
 std::expected<int, std::string> try_exclusive_lock(const std::filesystem::path& path);

@@ -2,6 +2,7 @@
 #include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <array>
@@ -162,14 +163,44 @@ std::expected<void, std::string> rename_durably(const std::filesystem::path& fro
   return sync_folder(to.parent_path());
 }
 
+namespace {
+int program_lock = -1;  // the descriptor of this process's shared lock on its program, if any
+}  // namespace
+
 void hold_program_lock(const std::filesystem::path& program) {
   const int fd = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return;  // a program that cannot lock itself still runs; the installer then cannot wait for it
   // Never waits: anyone who may read the program can hold a lock on it, and no start may hang on
   // another user. Without the lock the program runs all the same.
-  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) ::close(fd);
-  // The descriptor stays open, and the lock held, until the process ends.
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    ::close(fd);
+    return;
+  }
+  program_lock = fd;  // open, and the lock held, until the process ends
+}
+
+std::expected<bool, std::string> others_lock_program(const std::filesystem::path& program) {
+  Descriptor opened(program_lock >= 0 ? -1 : ::open(program.c_str(), O_RDONLY | O_CLOEXEC));
+  const int fd = program_lock >= 0 ? program_lock : opened.get();
+  if (fd < 0) return last_error();
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    ::flock(fd, program_lock >= 0 ? LOCK_SH : LOCK_UN);
+    return false;
+  }
+  if (errno == EWOULDBLOCK) return true;
+  return last_error();
+}
+
+std::expected<void, std::string> can_write_in(const std::filesystem::path& folder) {
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return last_error();
+  return {};
+}
+
+std::expected<std::uint64_t, std::string> free_bytes(const std::filesystem::path& folder) {
+  struct statvfs info {};
+  if (::statvfs(folder.c_str(), &info) != 0) return last_error();
+  return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
 bool names_open_file(const std::filesystem::path& path, int descriptor) {

@@ -10,6 +10,7 @@
 #include "platform/program_files.hpp"
 #include "updates/digest.hpp"
 #include "updates/http.hpp"
+#include "updates/installer.hpp"
 #include "updates/plan.hpp"
 
 namespace nuvra::host::updates {
@@ -138,6 +139,26 @@ std::expected<void, std::string> keep_plan(Updates& updates, const std::filesyst
   return {};
 }
 
+namespace {
+
+// What the installer copy will need, checked while the program still runs, so that a refusal
+// is shown here instead of ending the program for an installation that cannot happen.
+std::expected<void, std::string> can_install(const LoadedPlan& loaded) {
+  const std::filesystem::path folder = loaded.plan.target.parent_path();
+  if (auto writable = platform::can_write_in(folder); !writable) {
+    return std::unexpected(std::string(kFolderNotWritable) + ": " + writable.error());
+  }
+  const auto locked = platform::others_lock_program(loaded.plan.target);
+  if (!locked) return std::unexpected(std::string(kTargetLocked) + " " + locked.error());
+  if (*locked) return std::unexpected(kTargetLocked);
+  const auto free = platform::free_bytes(folder);
+  if (!free) return std::unexpected(free.error());
+  if (*free < loaded.manifest.binary_bytes) return std::unexpected(kNoRoom);  // the new program beside the old
+  return {};
+}
+
+}  // namespace
+
 std::expected<void, std::string> install_update(Updates& updates, const UpdaterConfig& config) {
   std::optional<std::filesystem::path> plan;
   {
@@ -146,7 +167,9 @@ std::expected<void, std::string> install_update(Updates& updates, const UpdaterC
     plan = std::exchange((*slots)->plan, std::nullopt);
   }
   if (!plan) return std::unexpected(kDownloadFirst);
-  if (auto loaded = load_plan(*plan, config); !loaded) return std::unexpected(loaded.error());
+  const auto loaded = load_plan(*plan, config);
+  if (!loaded) return std::unexpected(loaded.error());
+  if (auto ready = can_install(*loaded); !ready) return std::unexpected(ready.error());
   const auto started = platform::start_detached(plan->parent_path() / config.installer_file,
                                                 {"--nuvra-apply-update", plan->string()});
   if (!started) return std::unexpected(started.error());

@@ -20,6 +20,9 @@ inline constexpr const char* kNothingNewer = "Täze wersiýa ýok.";
 inline constexpr const char* kDownloadFirst = "Ilki täzelenişi ýükleň.";
 inline constexpr const char* kRolledBackNotice = "Täze wersiýa açylmady. Öňki wersiýa dikeldildi.";
 inline constexpr const char* kMissingPlan = "Missing update plan";
+inline constexpr const char* kFolderNotWritable =
+    "Programmanyň bukjasyna ýazyp bolmaýar. The program's folder is not writable";
+inline constexpr const char* kNoRoom = "Diskde ýer ýetenok. Not enough free space for the update";
 inline constexpr const char* kIdentityMismatch = "Update startup identity mismatch";
 
 // The updater's state for the program's life: the envelope of the last successful check, and

@@ -1,5 +1,8 @@
 // Checking and downloading against a real HTTPS server on this machine.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -281,6 +284,69 @@ TEST_F(Downloads, AFailureInsideTheReaderStopsTheDownloadWithItsText) {
   const auto got = http_get(config_, "/updates/nuvra-ide-0.4.1.gz", std::chrono::seconds(25), throwing);
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error(), "The download stopped: std::bad_alloc");
+}
+
+// A small file system of its own for the program's folder (a tmpfs; needs root): full, or
+// read-only.
+class SmallDisk {
+ public:
+  SmallDisk(const fs::path& folder, const std::string& size) : folder_(folder) {
+    fs::create_directories(folder);
+    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  void make_read_only() const { ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr); }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+};
+
+TEST_F(Downloads, AnInstallationThatCannotHappenIsRefusedWhileTheProgramRuns) {
+  release();
+  const auto install_error = [&]() -> std::string {
+    EXPECT_EQ(check_error(), "(checked)");
+    const auto plan = download();
+    if (!plan) return plan.error();
+    EXPECT_TRUE(keep_plan(updates_, *plan));
+    const auto installed = install_update(updates_, config_);
+    return installed ? "(installer started)" : installed.error();
+  };
+
+  // Another running copy of the program holds its shared lock.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t other = ::fork();
+  if (other == 0) {
+    const int fd = ::open(program_path_.c_str(), O_RDONLY);
+    ::flock(fd, LOCK_SH);
+    (void)!::write(ready[1], "x", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char signal = 0;
+  ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+  EXPECT_EQ(install_error(), "Programmany ýapyň we täzeden synanyşyň. Update target is locked.");
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+
+  // With nothing in the way, the installer copy is started (this test's one cannot run).
+  EXPECT_EQ(install_error(), "Exec format error");
+
+  // The program on a full disk, and on a read-only one.
+  const SmallDisk full(root_ / "full", "96k");
+  if (!full.mounted()) GTEST_SKIP() << "no file systems of its own without root";
+  config_.running_program = write("full/nuvra-ide", old_program_);
+  EXPECT_EQ(install_error(), "Diskde ýer ýetenok. Not enough free space for the update");
+
+  const SmallDisk read_only(root_ / "read-only", "1m");
+  config_.running_program = write("read-only/nuvra-ide", old_program_);
+  read_only.make_read_only();
+  EXPECT_EQ(install_error(),
+            "Programmanyň bukjasyna ýazyp bolmaýar. The program's folder is not writable: Read-only file system");
 }
 
 TEST_F(Downloads, RedirectsAreNeverFollowed) {

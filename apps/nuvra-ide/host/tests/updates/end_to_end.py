@@ -251,14 +251,15 @@ class Updates(unittest.TestCase):
         other = subprocess.Popen([m.app], env=m.environment(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             time.sleep(2)
-            m.update()
-            error = os.path.join(wait_for(m.staging, 10, "staging"), "error.txt")
-            wait_for(lambda: os.path.exists(error), 60, "error.txt")
-            time.sleep(0.2)
-            with open(error) as f:
-                self.assertEqual(f.read(), "Programmany ýapyň we täzeden synanyşyň. Update target is locked.")
+            # Refused while the program still runs: the child sees why, and nothing is started.
+            lines, _ = m.update()
+            answers = {line["command"]: line for line in lines if "command" in line}
+            self.assertEqual(answers["install_update"].get("error"),
+                             "Programmany ýapyň we täzeden synanyşyň. Update target is locked.", lines)
+            time.sleep(1)
             self.assertEqual(m.installed(), self.old)
-            self.assertFalse(os.path.exists(os.path.join(m.staging(), "result.txt")))
+            for status in ("error.txt", "result.txt"):
+                self.assertFalse(os.path.exists(os.path.join(m.staging(), status)), status)
         finally:
             other.kill()
             other.wait()

@@ -23,7 +23,7 @@ import { Explorer } from "../files/Explorer";
 import { TabStrip } from "../files/TabStrip";
 import { UnsavedDialog } from "../files/UnsavedDialog";
 import { resolveUnsaved as resolveTab, saveTab, type UnsavedAnswer } from "../files/saving";
-import { blankTab, exampleTab, reusableExampleTab, type Tab } from "../files/tabs";
+import { activeTab, blankTab, exampleTab, reusableExampleTab, type Tab } from "../files/tabs";
 import { Workbench } from "../files/workbench";
 import { useStore } from "../state/store";
 import { ExamplesView } from "../examples/ExamplesView";
@@ -53,7 +53,7 @@ const startTab = () => exampleTab(START_EXAMPLE);
 export function App() {
   const [settings, setSettings] = useState<Settings>(readStoredSettings);
   const workbench = useMemo(() => new Workbench(startTab()), []);
-  const { tabs, mainView } = useStore(workbench);
+  const { tabs, activeKey, mainView } = useStore(workbench);
   const [explorerVisible, setExplorerVisible] = useState(true);
   const [panelView, setPanelView] = useState<PanelView>("output");
   const [panelHeight, setPanelHeight] = useState(INITIAL_PANEL_HEIGHT);
@@ -76,7 +76,7 @@ export function App() {
   const [ready, setReady] = useState(!inHost);
 
   const t = TEXTS[settings.language];
-  const tab = workbench.active();
+  const tab = activeTab(tabs, activeKey); // as this render shows it
   const diagnostics = useMemo(() => currentDiagnostics(tab, lastRun, checks), [tab, lastRun, checks]);
 
   // Late answers check these before they touch anything.
