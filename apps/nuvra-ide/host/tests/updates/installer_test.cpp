@@ -75,6 +75,19 @@ class Installation : public nuvra::testing::TempFolder {
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // The lock every running copy of the program holds, as a descriptor to close when it ends.
+  int hold_running_lock() const {
+    const int running = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(::flock(running, LOCK_SH), 0);
+    return running;
+  }
+  // The running copy ends; the installer waiting for it goes on. Its exit status.
+  static int end_and_wait_for(int running, pid_t installer) {
+    ::close(running);
+    int status = 0;
+    ::waitpid(installer, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
   std::string leftovers_in_app() const {
     std::string names;
     for (const auto& entry : fs::directory_iterator(target_.parent_path())) names += entry.path().filename().string() + " ";
@@ -253,18 +266,14 @@ TEST_F(Installation, ARunningProgramIsWaitedFor) {
 
 TEST_F(Installation, AProgramReplacedWhileTheInstallerWaitedIsLeftAsItIs) {
   const fs::path plan = stage(new_program_);
-  const int running = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(::flock(running, LOCK_SH), 0);
+  const int running = hold_running_lock();
   const pid_t installer = start_installer({"--nuvra-apply-update", plan.string()});
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // it has checked the old program and waits
   // Meanwhile another installation puts a later version in place, and the old program ends.
   const std::string later = fake_program("a later version", 70 * 1024);
   write(target_.parent_path() / "later", later);
   fs::rename(target_.parent_path() / "later", target_);
-  ::close(running);
-  int status = 0;
-  ::waitpid(installer, &status, 0);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(end_and_wait_for(running, installer), 1);
   EXPECT_EQ(read(staging_ / "error.txt"), "Installed app changed; check updates again");
   EXPECT_TRUE(read(target_) == later);  // whole programs: no dump of their bytes
   EXPECT_EQ(leftovers_in_app(), "nuvra-ide ");
@@ -299,8 +308,7 @@ TEST_F(Installation, AnEarlierUpdateStillRunningIsKeptInAHomeReachedThroughALink
 
 TEST_F(Installation, FilesPlantedBesideTheProgramStopNoStep) {
   const fs::path plan = stage(read(NUVRA_HELPER_EXITS));  // installed, then rolled back
-  const int running = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(::flock(running, LOCK_SH), 0);
+  const int running = hold_running_lock();
   const pid_t installer = start_installer({"--nuvra-apply-update", plan.string()});
   // While it waits, someone plants files under every name it could be expected to use.
   std::vector<fs::path> planted;
@@ -308,10 +316,7 @@ TEST_F(Installation, FilesPlantedBesideTheProgramStopNoStep) {
     planted.push_back(write(target_.parent_path() / ("nuvra-ide." + std::to_string(installer) + "." + suffix), "planted"));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ::close(running);
-  int status = 0;
-  ::waitpid(installer, &status, 0);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(end_and_wait_for(running, installer), 1);
   EXPECT_EQ(read(staging_ / "error.txt"), "New app did not start; previous version restored");
   EXPECT_TRUE(read(target_) == old_program_);  // whole programs: no dump of their bytes
   for (const fs::path& file : planted) EXPECT_EQ(read(file), "planted") << file;
@@ -319,8 +324,7 @@ TEST_F(Installation, FilesPlantedBesideTheProgramStopNoStep) {
 
 TEST_F(Installation, ALockThatIsNeverReleasedLeavesNoFileBehind) {
   ::setenv("NUVRA_TEST_LOCK_ATTEMPTS", "2", 1);
-  const int running = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(::flock(running, LOCK_SH), 0);
+  const int running = hold_running_lock();
   EXPECT_EQ(install(stage(new_program_)), 1);
   ::close(running);
   EXPECT_EQ(leftovers_in_app(), "nuvra-ide ");
