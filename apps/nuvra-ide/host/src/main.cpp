@@ -45,6 +45,10 @@ nuvra::host::updates::UpdaterConfig built_in_updater_config() {
   updater.origin = config::kUpdateOrigin;
   updater.trust_key = config::kUpdateTrustKey;
   updater.version = kBuildVersion;
+  // Without a data folder nothing can be staged, and no plan is accepted.
+  if (const auto user_data = nuvra::host::platform::user_data_folder()) {
+    updater.updates_folder = *user_data / std::string(config::kIdentifier) / "updates";
+  }
 #ifdef NUVRA_TEST_HOOKS
   nuvra::host::shell::use_test_update_server(updater);
 #endif

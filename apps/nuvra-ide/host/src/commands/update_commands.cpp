@@ -29,16 +29,14 @@ void CommandTable::add_update_commands() {
       "download_update", [](HostContext& context, const Json&) -> std::expected<Job, std::string> {
         auto envelope = updates::take_envelope(context.updater.updates);
         if (!envelope) return std::unexpected(envelope.error());
-        auto data_dir = lock_member(context.state.data_dir);
-        if (!data_dir) return std::unexpected(data_dir.error());
-        return [&context, envelope = std::move(*envelope), folder = **data_dir]() -> CommandResult {
+        return [&context, envelope = std::move(*envelope)]() -> CommandResult {
           const auto progress = [&context](const updates::UpdateProgress& p) {
             context.events.emit(
                 "nuvra-update-progress",
                 Json{{"downloaded", p.downloaded}, {"total", p.total}, {"delta", p.delta}});
           };
           const auto plan =
-              updates::download_update(envelope, folder, context.updater.config, progress);
+              updates::download_update(envelope, context.updater.config, progress);
           if (!plan) return std::unexpected(plan.error());
           if (auto kept = updates::keep_plan(context.updater.updates, *plan); !kept)
             return std::unexpected(kept.error());

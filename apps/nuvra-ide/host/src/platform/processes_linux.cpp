@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -14,15 +15,24 @@ extern char** environ;
 
 namespace nuvra::host::platform {
 
+namespace {
+
+// The argument vector of a program: its name, the arguments, the closing null.
+struct ArgumentVector {
+  ArgumentVector(const std::filesystem::path& program, const std::vector<std::string>& arguments) : texts{program.string()} {
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+  }
+  std::vector<std::string> texts;
+  std::vector<char*> pointers;
+};
+
+}  // namespace
+
 std::expected<pid_t, std::string> start_detached(const std::filesystem::path& program,
                                                  const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  std::string name = program.string();
-  argv.push_back(name.data());
-  std::vector<std::string> copies = arguments;
-  for (std::string& argument : copies) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
+  ArgumentVector argv(program, arguments);
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
@@ -42,10 +52,64 @@ std::expected<pid_t, std::string> start_detached(const std::filesystem::path& pr
   sigfillset(&all);
   posix_spawnattr_setsigdefault(&attributes, &all);
   pid_t child = 0;
-  const int failed = posix_spawn(&child, name.c_str(), &actions, &attributes, argv.data(), environ);
+  const int failed = posix_spawn(&child, argv.texts[0].c_str(), &actions, &attributes, argv.pointers.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (failed != 0) return std::unexpected(std::string(std::strerror(failed)));
+  return child;
+}
+
+std::expected<pid_t, std::string> start_detached(int program, const std::filesystem::path& name,
+                                                 const std::vector<std::string>& arguments) {
+  ArgumentVector argv(name, arguments);
+  int report[2];  // the child's errno when it cannot start the program; closed by a start
+  if (::pipe2(report, O_CLOEXEC) != 0) return std::unexpected(std::string(std::strerror(errno)));
+  const pid_t child = ::fork();
+  if (child < 0) {
+    const int error = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return std::unexpected(std::string(std::strerror(error)));
+  }
+  if (child == 0) {
+    // Only system calls from here on: the other threads of this process are not copied. The same
+    // setting-up as above: a session of its own, default signals, the standard three on /dev/null.
+    const int exe = ::fcntl(program, F_DUPFD_CLOEXEC, 3);
+    const int tell = ::fcntl(report[1], F_DUPFD_CLOEXEC, 3);
+    ::setsid();
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &default_action, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int stream = 0; stream < 3; ++stream) {
+      const int null = ::open("/dev/null", stream == 0 ? O_RDONLY : O_WRONLY);
+      if (null >= 0 && null != stream) {
+        ::dup2(null, stream);
+        ::close(null);
+      }
+    }
+    const auto [low, high] = std::minmax(exe, tell);
+    ::close_range(3, low - 1, 0);
+    ::close_range(low + 1, high - 1, 0);
+    ::close_range(high + 1, ~0U, 0);
+    ::fexecve(exe, argv.pointers.data(), environ);
+    const int error = errno;
+    (void)!::write(tell, &error, sizeof error);
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  int error = 0;
+  ssize_t got = 0;
+  while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  if (got == sizeof error) {
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return std::unexpected(std::string(std::strerror(error)));
+  }
   return child;
 }
 

@@ -40,9 +40,24 @@ bool names_open_file(const std::filesystem::path& path, int descriptor);
 std::expected<void, std::string> write_new_file(const std::filesystem::path& path,
                                                 std::span<const std::uint8_t> bytes, mode_t mode);
 
-// Writes `text` to `path`, replacing what was there.
+// Writes `text` to `path`, replacing what was there: a new file takes the name in one rename, so a
+// link planted at `path` is replaced, never followed.
 std::expected<void, std::string> write_text_file(const std::filesystem::path& path,
                                                  std::string_view text);
+
+// Opens a program file to be checked and then started by its descriptor (see start_detached):
+// a link at `path` is refused.
+std::expected<int, std::string> open_program_file(const std::filesystem::path& path);
+
+// Makes sure `base` and `base` / `levels`... are folders of this user's own that nobody else may
+// write. Below `base` each level is entered without following links, and made when missing and
+// `create` is set; a link, a file or another owner's folder is refused with its path. Group and
+// other write is taken from a folder of our own.
+std::expected<void, std::string> own_private_folders(const std::filesystem::path& base,
+                                                     std::span<const std::string> levels, bool create);
+
+// Whether `path` names a symbolic link.
+bool is_link(const std::filesystem::path& path);
 
 // The permission bits of a file.
 std::expected<mode_t, std::string> file_mode(const std::filesystem::path& path);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <utility>
 
 #include "platform/program_files.hpp"
@@ -32,6 +33,10 @@ class Descriptor {
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
   int release() { return std::exchange(fd_, -1); }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
   // Closing can report a failed write-back; that counts as a failed write.
   bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
 
@@ -121,12 +126,69 @@ std::expected<void, std::string> write_new_file(const std::filesystem::path& pat
 
 std::expected<void, std::string> write_text_file(const std::filesystem::path& path,
                                                  std::string_view text) {
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (fd.get() < 0) return last_error();
+  std::random_device random;
+  const std::filesystem::path fresh =
+      path.parent_path() / ("." + path.filename().string() + "." + std::to_string(random()) + ".new");
   const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-  if (auto wrote = write_all(fd.get(), {data, text.size()}); !wrote) return wrote;
-  if (::fsync(fd.get()) != 0 || !fd.close()) return last_error();
+  if (auto wrote = write_new_file(fresh, {data, text.size()}, 0644); !wrote) return wrote;
+  if (::rename(fresh.c_str(), path.c_str()) != 0) {
+    const auto failed = last_error();
+    ::unlink(fresh.c_str());
+    return failed;
+  }
   return {};
+}
+
+std::expected<int, std::string> open_program_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return last_error();
+  return fd;
+}
+
+namespace {
+
+// One level of a private folder chain, open as `folder`: ours, and written by nobody else.
+std::expected<void, std::string> check_own_folder(int folder, const std::filesystem::path& path) {
+  struct stat info {};
+  if (::fstat(folder, &info) != 0) return last_error();
+  if (!S_ISDIR(info.st_mode)) return std::unexpected(path.string() + " is not a folder");
+  if (info.st_uid != ::geteuid()) return std::unexpected(path.string() + " belongs to another user");
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && ::fchmod(folder, info.st_mode & 0755) != 0) return last_error();
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> own_private_folders(const std::filesystem::path& base,
+                                                     std::span<const std::string> levels, bool create) {
+  Descriptor folder(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return std::unexpected(base.string() + ": " + system_error(errno));
+  if (auto own = check_own_folder(folder.get(), base); !own) return own;
+  std::filesystem::path path = base;
+  for (const std::string& level : levels) {
+    path /= level;
+    if (level.empty() || level == "." || level == ".." || level.find('/') != std::string::npos) {
+      return std::unexpected(path.string() + " is not a folder");
+    }
+    if (create && ::mkdirat(folder.get(), level.c_str(), 0700) != 0 && errno != EEXIST) {
+      return std::unexpected(path.string() + ": " + system_error(errno));
+    }
+    struct stat info {};
+    if (::fstatat(folder.get(), level.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      return std::unexpected(path.string() + ": " + system_error(errno));
+    }
+    if (S_ISLNK(info.st_mode)) return std::unexpected(path.string() + " is a link");
+    Descriptor next(::openat(folder.get(), level.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.get() < 0) return std::unexpected(path.string() + " is not a folder");
+    if (auto own = check_own_folder(next.get(), path); !own) return own;
+    folder.reset(next.release());
+  }
+  return {};
+}
+
+bool is_link(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 std::expected<mode_t, std::string> file_mode(const std::filesystem::path& path) {

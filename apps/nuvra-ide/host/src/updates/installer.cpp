@@ -3,7 +3,6 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -15,6 +14,7 @@
 #include "updates/digest.hpp"
 #include "updates/plan.hpp"
 #include "updates/rebuild.hpp"
+#include "updates/staging.hpp"
 
 namespace nuvra::host::updates {
 namespace {
@@ -104,50 +104,34 @@ Outcome roll_back(Swap& swap) {
   return {};
 }
 
-std::optional<std::uint64_t> started_at(const fs::path& staging_folder) {
-  const std::string name = staging_folder.filename().string();
-  std::uint64_t nanoseconds = 0;
-  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), nanoseconds);
-  if (error != std::errc() || end == name.data() + name.size() || *end != '-') return std::nullopt;
-  return nanoseconds;
-}
+// Closes a lock when the step that holds it ends.
+struct HeldLock {
+  int descriptor;
+  ~HeldLock() { ::close(descriptor); }
+};
 
-// Once a new version is confirmed, the staging folders of earlier updates are of no more use.
-// A folder whose installer copy is running is left alone.
-void remove_earlier_staging(const fs::path& staging) {
-  const auto ours = started_at(staging);
-  if (!ours) return;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(staging.parent_path(), error)) {
-    const auto theirs = started_at(entry.path());
-    if (!theirs || *theirs >= *ours || entry.is_symlink() || !entry.is_directory()) continue;
-    if (platform::runs_from_folder(entry.path())) continue;
-    std::error_code ignored;
-    fs::remove_all(entry.path(), ignored);
-  }
-}
+// Everything up to the swap. When it fails, the installed program is as it was.
+Outcome swap_into_place(const LoadedPlan& loaded, const fs::path& staging, Swap& swap, const UpdaterConfig& config) {
+  const Plan& plan = loaded.plan;
+  // The program that started this copy ends first; the lock is kept until the new file has the
+  // target's name.
+  const auto waited = wait_for_program_to_end(plan.target, config.timeouts);
+  if (!waited) return std::unexpected(waited.error());
+  const HeldLock lock{*waited};
 
-Outcome install(const fs::path& plan_path, const UpdaterConfig& config) {
-  const auto loaded = load_plan(plan_path, config);
-  if (!loaded) return std::unexpected(loaded.error());
-  const auto newer = is_newer(loaded->manifest, config.version);
+  const auto newer = is_newer(loaded.manifest, config.version);
   if (!newer) return std::unexpected(newer.error());
   if (!*newer) return std::unexpected(kRefusingDowngrade);
-  const fs::path staging = plan_path.parent_path();
-  if (staging.empty()) return std::unexpected(kInvalidStaging);
-
-  const Plan& plan = loaded->plan;
-  for (const fs::path& program : {config.running_program, plan.target}) {
-    const auto bytes = platform::read_limited(program, config.limits.program_bytes);
-    if (!bytes) return std::unexpected(bytes.error());
-    if (sha256_hex(bytes->bytes) != plan.old_sha256) return std::unexpected(kInstalledChanged);
-  }
-  const auto next = platform::read_limited(staging / (config.program_file + ".next"),
-                                           config.limits.program_bytes);
+  const auto running = platform::read_limited(config.running_program, config.limits.program_bytes);
+  if (!running) return std::unexpected(running.error());
+  if (sha256_hex(running->bytes) != plan.old_sha256) return std::unexpected(kInstalledChanged);
+  // Another installation may have replaced the program meanwhile: the file now locked must still
+  // be the one the plan was made from.
+  if (auto same = still_the_planned_program(plan, lock.descriptor, config); !same) return same;
+  const auto next = platform::read_limited(staging / (config.program_file + ".next"), config.limits.program_bytes);
   if (!next) return std::unexpected(next.error());
-  if (auto checked = check_rebuilt(next->bytes, loaded->manifest, config); !checked) return checked;
+  if (auto checked = check_rebuilt(next->bytes, loaded.manifest, config); !checked) return checked;
 
-  Swap swap{plan.target, config.program_file, {}, {}, {}};
   const auto mode = platform::file_mode(plan.target);
   if (!mode) return std::unexpected(mode.error());
   const auto written = swap.on_fresh_name("next", [&](const fs::path& name) {
@@ -155,25 +139,18 @@ Outcome install(const fs::path& plan_path, const UpdaterConfig& config) {
   });
   if (!written) return std::unexpected(written.error());
   swap.next = *written;
-
-  const auto lock = wait_for_program_to_end(plan.target, config.timeouts);
-  if (!lock) {
-    std::error_code ignored;
-    fs::remove(swap.next, ignored);
-    return std::unexpected(lock.error());
-  }
-  // Another installation may have replaced the program while this one waited: the file now
-  // locked must still be the one the plan was made from.
-  Outcome swapped = still_the_planned_program(plan, *lock, config);
-  if (swapped) swapped = swap_in(swap);
-  ::close(*lock);
-  if (!swapped) {
+  if (auto swapped = swap_in(swap); !swapped) {
     std::error_code ignored;
     fs::remove(swap.next, ignored);
     return swapped;
   }
+  return {};
+}
 
-  const auto child = platform::start_detached(plan.target, {kUpdatedSwitch, plan_path.string()});
+// The new version is started and must confirm; without a confirmation the old one comes back.
+Outcome confirm_or_roll_back(const fs::path& plan_path, const fs::path& staging, Swap& swap,
+                             const UpdaterConfig& config) {
+  const auto child = platform::start_detached(swap.target, {kUpdatedSwitch, plan_path.string()});
   if (!child) {
     if (auto rolled = roll_back(swap); !rolled) return rolled;
     return std::unexpected(child.error());
@@ -182,7 +159,7 @@ Outcome install(const fs::path& plan_path, const UpdaterConfig& config) {
   const fs::path confirmation = staging / "started.ok";
   const auto confirmed = [&] {
     std::error_code ignored;
-    return fs::exists(confirmation, ignored);
+    return fs::is_regular_file(fs::symlink_status(confirmation, ignored));
   };
   bool ok = false;
   bool gone = false;
@@ -207,15 +184,13 @@ Outcome install(const fs::path& plan_path, const UpdaterConfig& config) {
       std::error_code ignored;
       fs::remove(swap.previous, ignored);
     }
-    if (auto wrote = platform::write_text_file(staging / "result.txt", "installed"); !wrote)
-      return wrote;
+    if (auto wrote = platform::write_text_file(staging / "result.txt", "installed"); !wrote) return wrote;
     remove_earlier_staging(staging);
     return {};
   }
   if (!gone) platform::end_and_wait(*child);
   if (auto rolled = roll_back(swap); !rolled) return rolled;
-  if (auto wrote = platform::write_text_file(staging / "result.txt", "rolled_back"); !wrote)
-    return wrote;
+  if (auto wrote = platform::write_text_file(staging / "result.txt", "rolled_back"); !wrote) return wrote;
   return std::unexpected(kNotStarted);
 }
 
@@ -227,12 +202,24 @@ std::optional<int> run_as_installer_copy(const std::vector<std::string>& argumen
   if (arguments.size() < 2) return 1;
   platform::wait_for_own_children();
   const fs::path plan_path = arguments[1];
-  const Outcome outcome = install(plan_path, config);
-  if (outcome) return 0;
-  if (!plan_path.parent_path().empty()) {
-    (void)platform::write_text_file(plan_path.parent_path() / "error.txt", outcome.error());
+  // A plan from anywhere but our own staging folders gets no answer: nothing is written beside it.
+  const auto staging = staging_of_plan(plan_path, config);
+  if (!staging) return 1;
+  const auto failed = [&](const std::string& reason) {
+    (void)platform::write_text_file(*staging / "error.txt", reason);
+    return 1;
+  };
+  const auto loaded = load_plan(plan_path, config);
+  if (!loaded) return failed(loaded.error());
+
+  Swap swap{loaded->plan.target, config.program_file, {}, {}, {}};
+  if (auto swapped = swap_into_place(*loaded, *staging, swap, config); !swapped) {
+    // The program that asked for the update has ended: it comes back, told why.
+    (void)platform::start_detached(loaded->plan.target, {std::string(kNotUpdatedSwitch) + swapped.error()});
+    return failed(swapped.error());
   }
-  return 1;
+  if (auto confirmed = confirm_or_roll_back(plan_path, *staging, swap, config); !confirmed) return failed(confirmed.error());
+  return 0;
 }
 
 }  // namespace nuvra::host::updates

@@ -12,6 +12,7 @@
 #include "updates/http.hpp"
 #include "updates/installer.hpp"
 #include "updates/plan.hpp"
+#include "updates/staging.hpp"
 
 namespace nuvra::host::updates {
 namespace {
@@ -41,12 +42,6 @@ std::expected<Bytes, std::string> fetch_envelope(const UpdaterConfig& config) {
     return std::unexpected(fetched.error());
   }
   return body;
-}
-
-std::string staging_name() {
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  return std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count()) +
-         "-" + std::to_string(::getpid());
 }
 
 }  // namespace
@@ -82,7 +77,7 @@ std::expected<Bytes, std::string> take_envelope(Updates& updates) {
 }
 
 std::expected<std::filesystem::path, std::string> download_update(
-    const Bytes& envelope, const std::filesystem::path& data_dir, const UpdaterConfig& config,
+    const Bytes& envelope, const UpdaterConfig& config,
     const ProgressSink& progress) {
   const auto manifest = verify_envelope(envelope, config);
   if (!manifest) return std::unexpected(manifest.error());
@@ -110,10 +105,8 @@ std::expected<std::filesystem::path, std::string> download_update(
 
   const auto plan = plan_json({envelope, running->opened_path, sha256_hex(running->bytes)});
   if (!plan) return std::unexpected(plan.error());
-  const std::filesystem::path staging = data_dir / "updates" / staging_name();
-  std::error_code error;
-  std::filesystem::create_directories(staging, error);
-  if (error) return std::unexpected(error.message());
+  const auto staging = make_staging_folder(config);
+  if (!staging) return std::unexpected(staging.error());
   // Written in this order; a failure keeps what was already written.
   struct StagedFile {
     std::string name;
@@ -126,10 +119,10 @@ std::expected<std::filesystem::path, std::string> download_update(
       {config.installer_file, running->bytes, 0755},
   };
   for (const StagedFile& file : files) {
-    auto wrote = platform::write_new_file(staging / file.name, file.bytes, file.mode);
+    auto wrote = platform::write_new_file(*staging / file.name, file.bytes, file.mode);
     if (!wrote) return std::unexpected(wrote.error());
   }
-  return staging / "plan.json";
+  return *staging / "plan.json";
 }
 
 std::expected<void, std::string> keep_plan(Updates& updates, const std::filesystem::path& plan) {
@@ -157,6 +150,28 @@ std::expected<void, std::string> can_install(const LoadedPlan& loaded) {
   return {};
 }
 
+// Starts the installer copy staged beside the plan: the file whose bytes were checked to be this
+// very program, by its descriptor, so that nothing put in its place afterwards runs.
+std::expected<void, std::string> start_installer_copy(const std::filesystem::path& plan,
+                                                      const std::filesystem::path& staging,
+                                                      const UpdaterConfig& config) {
+  const std::filesystem::path installer = staging / config.installer_file;
+  const auto opened = platform::open_program_file(installer);
+  if (!opened) return std::unexpected(opened.error());
+  const int program = *opened;
+  const auto started = [&]() -> std::expected<pid_t, std::string> {
+    const auto copy = platform::read_open_file(program, config.limits.program_bytes);
+    if (!copy) return std::unexpected(copy.error());
+    const auto running = platform::read_limited(config.running_program, config.limits.program_bytes);
+    if (!running) return std::unexpected(running.error());
+    if (copy->bytes != running->bytes) return std::unexpected(kInstallerChanged);
+    return platform::start_detached(program, installer, {kApplySwitch, plan.string()});
+  }();
+  ::close(program);
+  if (!started) return std::unexpected(started.error());
+  return {};
+}
+
 }  // namespace
 
 std::expected<void, std::string> install_update(Updates& updates, const UpdaterConfig& config) {
@@ -167,23 +182,29 @@ std::expected<void, std::string> install_update(Updates& updates, const UpdaterC
     plan = std::exchange((*slots)->plan, std::nullopt);
   }
   if (!plan) return std::unexpected(kDownloadFirst);
+  const auto staging = staging_of_plan(*plan, config);
+  if (!staging) return std::unexpected(staging.error());
   const auto loaded = load_plan(*plan, config);
   if (!loaded) return std::unexpected(loaded.error());
   if (auto ready = can_install(*loaded); !ready) return std::unexpected(ready.error());
-  const auto started = platform::start_detached(plan->parent_path() / config.installer_file,
-                                                {"--nuvra-apply-update", plan->string()});
-  if (!started) return std::unexpected(started.error());
-  return {};
+  return start_installer_copy(*plan, *staging, config);
 }
 
 std::expected<void, std::string> finish_update(const std::vector<std::string>& arguments,
                                                const UpdaterConfig& config) {
-  if (std::ranges::find(arguments, "--nuvra-rollback") != arguments.end())
+  if (std::ranges::find(arguments, kRollbackSwitch) != arguments.end())
     return std::unexpected(kRolledBackNotice);
-  const auto updated = std::ranges::find(arguments, "--nuvra-updated");
+  for (const std::string& argument : arguments) {
+    if (argument.starts_with(kNotUpdatedSwitch)) {
+      return std::unexpected(kNotUpdatedNotice + argument.substr(std::string_view(kNotUpdatedSwitch).size()));
+    }
+  }
+  const auto updated = std::ranges::find(arguments, kUpdatedSwitch);
   if (updated == arguments.end()) return {};
   if (std::next(updated) == arguments.end()) return std::unexpected(kMissingPlan);
   const std::filesystem::path plan_path = *std::next(updated);
+  const auto staging = staging_of_plan(plan_path, config);
+  if (!staging) return std::unexpected(staging.error());
   const auto loaded = load_plan(plan_path, config);
   if (!loaded) return std::unexpected(loaded.error());
 
@@ -198,7 +219,7 @@ std::expected<void, std::string> finish_update(const std::vector<std::string>& a
   if (auto checked = check_rebuilt(program->bytes, loaded->manifest, config); !checked) {
     return std::unexpected(checked.error());
   }
-  if (auto wrote = platform::write_text_file(plan_path.parent_path() / "started.ok", "ok");
+  if (auto wrote = platform::write_text_file(*staging / "started.ok", "ok");
       !wrote) {
     return std::unexpected(wrote.error());
   }

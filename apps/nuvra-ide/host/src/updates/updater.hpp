@@ -19,6 +19,8 @@ inline constexpr const char* kCheckFirst = "Ilki täzelenişi barlaň.";
 inline constexpr const char* kNothingNewer = "Täze wersiýa ýok.";
 inline constexpr const char* kDownloadFirst = "Ilki täzelenişi ýükleň.";
 inline constexpr const char* kRolledBackNotice = "Täze wersiýa açylmady. Öňki wersiýa dikeldildi.";
+inline constexpr const char* kNotUpdatedNotice = "Täzeleniş gurnalmady. The update was not installed: ";
+inline constexpr const char* kInstallerChanged = "Update installer changed; download the update again";
 inline constexpr const char* kMissingPlan = "Missing update plan";
 inline constexpr const char* kFolderNotWritable =
     "Programmanyň bukjasyna ýazyp bolmaýar. The program's folder is not writable";
@@ -54,17 +56,19 @@ std::expected<std::optional<UpdateInfo>, std::string> check_update(Updates& upda
                                                                    const UpdaterConfig& config);
 
 // The download in its three steps: take the envelope (dispatching side), download, rebuild and
-// stage it (worker side; gives the plan's path), keep the plan for the installation.
+// stage it in a new staging folder (worker side; gives the plan's path), keep the plan for the
+// installation.
 std::expected<Bytes, std::string> take_envelope(Updates& updates);
 std::expected<std::filesystem::path, std::string> download_update(
-    const Bytes& envelope, const std::filesystem::path& data_dir, const UpdaterConfig& config,
+    const Bytes& envelope, const UpdaterConfig& config,
     const ProgressSink& progress);
 std::expected<void, std::string> keep_plan(Updates& updates, const std::filesystem::path& plan);
 
 // Starts the installer copy of the staged plan; the caller then ends the program.
 std::expected<void, std::string> install_update(Updates& updates, const UpdaterConfig& config);
 
-// Run by every started program: confirms a fresh installation, or reports a rollback.
+// Run by every started program: confirms a fresh installation, or reports a rollback or an
+// installation that did not happen.
 std::expected<void, std::string> finish_update(const std::vector<std::string>& arguments,
                                                const UpdaterConfig& config);
 

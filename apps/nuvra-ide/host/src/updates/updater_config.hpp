@@ -40,6 +40,7 @@ struct UpdaterConfig {
   std::string program_file{config::kProgramFile};          // the installed program's file name
   std::string installer_file{config::kInstallerCopyFile};  // the installer copy's name in staging
   std::filesystem::path running_program = "/proc/self/exe";
+  std::filesystem::path updates_folder;  // the data folder's "updates": downloads are staged there
   UpdateLimits limits;
   UpdateTimeouts timeouts;
 

@@ -53,7 +53,7 @@ class Downloads : public nuvra::testing::TempFolder {
   std::expected<fs::path, std::string> download() {
     auto envelope = take_envelope(updates_);
     if (!envelope) return std::unexpected(envelope.error());
-    return download_update(*envelope, root_ / "data", config_,
+    return download_update(*envelope, config_,
                            [&](const UpdateProgress& p) { progress_.push_back(p); });
   }
   std::string download_error() {
@@ -347,6 +347,65 @@ TEST_F(Downloads, AnInstallationThatCannotHappenIsRefusedWhileTheProgramRuns) {
   read_only.make_read_only();
   EXPECT_EQ(install_error(),
             "Programmanyň bukjasyna ýazyp bolmaýar. The program's folder is not writable: Read-only file system");
+}
+
+// Each level of the staging path is the user's own, and nobody else may write in it: a link or
+// another user's folder there is refused before anything is written.
+TEST_F(Downloads, TheStagingFolderIsTheUsersOwnAndNobodyElses) {
+  release();
+  const fs::path updates = root_ / "data/updates";
+  fs::create_directories(updates);
+  fs::permissions(updates, fs::perms(0777));
+  ASSERT_EQ(check_error(), "(checked)");
+  const auto plan = download();
+  ASSERT_TRUE(plan) << plan.error();
+  EXPECT_EQ(fs::status(updates).permissions(), fs::perms(0755));
+  EXPECT_EQ(fs::status(plan->parent_path()).permissions(), fs::perms(0700));
+
+  fs::remove_all(updates);
+  fs::create_directories(root_ / "elsewhere");
+  fs::create_symlink(root_ / "elsewhere", updates);
+  ASSERT_EQ(check_error(), "(checked)");
+  EXPECT_EQ(download_error(), "Invalid staging directory: " + updates.string() + " is a link");
+  EXPECT_TRUE(fs::is_empty(root_ / "elsewhere"));
+
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's folder needs root to make";
+  fs::remove(updates);
+  fs::create_directories(updates);
+  ASSERT_EQ(::chown(updates.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(check_error(), "(checked)");
+  EXPECT_EQ(download_error(), "Invalid staging directory: " + updates.string() + " belongs to another user");
+  EXPECT_TRUE(fs::is_empty(updates));
+}
+
+// What the installation starts is the staged plan and the installer copy checked to be this very
+// program; whatever was put in their place is never started.
+TEST_F(Downloads, OnlyAStagedPlanAndACheckedInstallerCopyAreUsed) {
+  release();
+  ASSERT_EQ(check_error(), "(checked)");
+  const auto plan = download();
+  ASSERT_TRUE(plan) << plan.error();
+  const fs::path copy = plan->parent_path() / "nuvra-update";
+  const fs::path ran = root_ / "ran";
+  const auto install_error = [&](const fs::path& planned) {
+    EXPECT_TRUE(keep_plan(updates_, planned));
+    const auto installed = install_update(updates_, config_);
+    return installed ? "(installer started)" : installed.error();
+  };
+
+  fs::remove(copy);
+  write(copy, "#!/bin/sh\ntouch " + ran.string() + "\n");
+  fs::permissions(copy, fs::perms(0755));
+  EXPECT_EQ(install_error(*plan), "Update installer changed; download the update again");
+
+  fs::remove(copy);
+  fs::create_symlink(write("copy-of-the-program", old_program_), copy);
+  EXPECT_EQ(install_error(*plan), "Too many levels of symbolic links");
+
+  fs::create_directories(root_ / "elsewhere");
+  fs::copy(plan->parent_path(), root_ / "elsewhere/1-1");
+  EXPECT_EQ(install_error(root_ / "elsewhere/1-1/plan.json"), "Invalid staging directory");
+  EXPECT_FALSE(fs::exists(ran));
 }
 
 TEST_F(Downloads, RedirectsAreNeverFollowed) {

@@ -28,6 +28,7 @@ class Installation : public nuvra::testing::TempFolder {
     target_ = write("app/nuvra-ide", old_program_);
     fs::permissions(target_, fs::perms(0755));
     staging_ = root_ / "data/updates/2000-1";
+    ::setenv("NUVRA_TEST_UPDATES_FOLDER", staging_.parent_path().c_str(), 1);
     ::setenv("NUVRA_TEST_UPDATE_KEY", key_.public_base64().c_str(), 1);
     ::unsetenv("NUVRA_TEST_LOCK_ATTEMPTS");
     ::unsetenv("NUVRA_TEST_CONFIRMATION_CHECKS");
@@ -88,10 +89,20 @@ class Installation : public nuvra::testing::TempFolder {
     ::waitpid(installer, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // The installation's files beside the program (the helper's note of how it was started aside).
   std::string leftovers_in_app() const {
     std::string names;
-    for (const auto& entry : fs::directory_iterator(target_.parent_path())) names += entry.path().filename().string() + " ";
+    for (const auto& entry : fs::directory_iterator(target_.parent_path())) {
+      if (entry.path().filename() != "started-with.txt") names += entry.path().filename().string() + " ";
+    }
     return names;
+  }
+  // How the installed program was started again (empty when it was not): it notes its arguments.
+  std::string started_again(int tenths_of_seconds = 50) const {
+    const fs::path note = target_.parent_path() / "started-with.txt";
+    for (int i = 0; i < tenths_of_seconds && !fs::exists(note); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // written whole by then
+    return fs::exists(note) ? read(note) : "";
   }
 
   SigningKey key_;
@@ -150,10 +161,7 @@ TEST_F(Installation, AVersionThatDoesNotComeUpIsRolledBack) {
     }
     EXPECT_TRUE(kept_failed) << name << ": " << leftovers_in_app();
     // The old version is started again, told that it was put back.
-    for (int i = 0; i < 50 && !fs::exists(target_.parent_path() / "started-with.txt"); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_EQ(read(target_.parent_path() / "started-with.txt"), "--nuvra-rollback\n") << name;
+    EXPECT_EQ(started_again(), "--nuvra-rollback\n") << name;
     TearDown();
   }
 }
@@ -170,24 +178,27 @@ TEST_F(Installation, ALauncherThatIgnoresChildrenChangesNothing) {
   EXPECT_TRUE(read(target_) == old_program_);  // whole programs: no dump of their bytes
 }
 
+// A check that fails leaves the program as it was. Once the plan could be read, the program that
+// asked for the update is started again, told why.
 TEST_F(Installation, NothingIsTouchedWhenTheChecksFail) {
-  const std::vector<std::tuple<const char*, std::function<fs::path()>, std::string>> cases = {
-      {"same version", [&] { return stage(new_program_, "0.4.0"); }, "Refusing update downgrade"},
-      {"older version", [&] { return stage(new_program_, "0.3.9"); }, "Refusing update downgrade"},
+  const auto told = [](const std::string& reason) { return "--nuvra-not-updated=" + reason + "\n"; };
+  const std::vector<std::tuple<const char*, std::function<fs::path()>, std::string, bool>> cases = {
+      {"same version", [&] { return stage(new_program_, "0.4.0"); }, "Refusing update downgrade", true},
+      {"older version", [&] { return stage(new_program_, "0.3.9"); }, "Refusing update downgrade", true},
       {"installed program swapped",
        [&] {
          const fs::path plan = stage(new_program_);
-         write("app/nuvra-ide", "someone else's program");
+         write("app/nuvra-ide", "someone else's program");  // it cannot be started
          return plan;
        },
-       "Installed app changed; check updates again"},
+       "Installed app changed; check updates again", false},
       {"staged program swapped",
        [&] {
          const fs::path plan = stage(new_program_);
          write(staging_ / "nuvra-ide.next", read(NUVRA_HELPER_EXITS));
          return plan;
        },
-       "Reconstructed application checksum mismatch"},
+       "Reconstructed application checksum mismatch", true},
       {"target of another name",
        [&] {
          const fs::path plan = stage(new_program_);
@@ -195,7 +206,7 @@ TEST_F(Installation, NothingIsTouchedWhenTheChecksFail) {
          json["target"] = (root_ / "app/other").string();
          return write(plan, json.dump());
        },
-       "Invalid update target"},
+       "Invalid update target", false},
       {"relative target",
        [&] {
          const fs::path plan = stage(new_program_);
@@ -203,8 +214,8 @@ TEST_F(Installation, NothingIsTouchedWhenTheChecksFail) {
          json["target"] = "app/nuvra-ide";
          return write(plan, json.dump());
        },
-       "Invalid update target"},
-      {"plan over 1 MiB", [&] { return stage(new_program_, "0.4.1", 400'000); }, "File exceeds update limit"},
+       "Invalid update target", false},
+      {"plan over 1 MiB", [&] { return stage(new_program_, "0.4.1", 400'000); }, "File exceeds update limit", false},
       {"envelope not a list of bytes",
        [&] {
          const fs::path plan = stage(new_program_);
@@ -212,10 +223,16 @@ TEST_F(Installation, NothingIsTouchedWhenTheChecksFail) {
          json["envelope"][0] = 256;
          return write(plan, json.dump());
        },
-       "invalid type for field `envelope`"},
-      {"no plan", [&] { stage(new_program_); return staging_ / "missing.json"; }, "No such file or directory"},
+       "invalid type for field `envelope`", false},
+      {"no plan",
+       [&] {
+         const fs::path plan = stage(new_program_);
+         fs::remove(plan);
+         return plan;
+       },
+       "No such file or directory", false},
   };
-  for (const auto& [name, make_plan, error] : cases) {
+  for (const auto& [name, make_plan, error, restarted] : cases) {
     SetUp();
     const fs::path plan = make_plan();
     const std::string installed = read(target_);
@@ -224,6 +241,72 @@ TEST_F(Installation, NothingIsTouchedWhenTheChecksFail) {
     EXPECT_EQ(read(target_), installed) << name;
     EXPECT_EQ(leftovers_in_app(), "nuvra-ide ") << name;
     EXPECT_FALSE(fs::exists(staging_ / "result.txt")) << name;
+    EXPECT_EQ(started_again(restarted ? 50 : 5), restarted ? told(error) : "") << name;
+    TearDown();
+  }
+}
+
+// Plans come only from the user's own staging folders: any other is refused without a word
+// written, and nothing is started.
+TEST_F(Installation, APlanFromAnywhereElseIsRefused) {
+  const std::vector<std::pair<const char*, std::function<fs::path()>>> cases = {
+      {"outside the updates folder",
+       [&] {
+         stage(new_program_);
+         fs::create_directories(root_ / "elsewhere");
+         fs::copy(staging_, root_ / "elsewhere/2000-1");
+         return root_ / "elsewhere/2000-1/plan.json";
+       }},
+      {"a staging folder that is a link",
+       [&] {
+         stage(new_program_);
+         fs::rename(staging_, root_ / "real-2000-1");
+         fs::create_symlink(root_ / "real-2000-1", staging_);
+         return staging_ / "plan.json";
+       }},
+      {"a plan that is a link",
+       [&] {
+         const fs::path plan = stage(new_program_);
+         fs::rename(plan, root_ / "plan.json");
+         fs::create_symlink(root_ / "plan.json", plan);
+         return plan;
+       }},
+      {"a folder not named as a download", [&] {
+         stage(new_program_);
+         fs::rename(staging_, root_ / "data/updates/latest");
+         staging_ = root_ / "data/updates/latest";
+         return staging_ / "plan.json";
+       }},
+      {"another user's updates folder",
+       [&] {
+         const fs::path plan = stage(new_program_);
+         EXPECT_EQ(::chown(staging_.parent_path().c_str(), 65534, 65534), 0);
+         return plan;
+       }},
+  };
+  for (const auto& [name, make_plan] : cases) {
+    if (std::string_view(name).starts_with("another user") && ::geteuid() != 0) continue;  // root makes one
+    SetUp();
+    const fs::path plan = make_plan();
+    EXPECT_EQ(install(plan), 1) << name;
+    EXPECT_EQ(read(target_), old_program_) << name;
+    EXPECT_FALSE(fs::exists(plan.parent_path() / "error.txt")) << name;
+    EXPECT_FALSE(fs::exists(root_ / "real-2000-1/error.txt")) << name;
+    EXPECT_EQ(started_again(5), "") << name;
+    TearDown();
+  }
+}
+
+// A status file takes its name by a rename: a link planted there is replaced, never followed.
+TEST_F(Installation, StatusFilesNeverFollowALink) {
+  for (const auto& [version, status] : {std::pair{"0.4.1", "result.txt"}, {"0.4.0", "error.txt"}}) {
+    SetUp();
+    const fs::path outside = write("outside.txt", "someone's file");
+    const fs::path plan = stage(new_program_, version);
+    fs::create_symlink(outside, staging_ / status);
+    (void)install(plan);
+    EXPECT_EQ(read(outside), "someone's file") << status;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(staging_ / status))) << status;
     TearDown();
   }
 }
@@ -289,6 +372,7 @@ TEST_F(Installation, AnEarlierUpdateStillRunningIsKeptInAHomeReachedThroughALink
   fs::create_directories(root_ / "real-home");
   fs::create_symlink(root_ / "real-home", root_ / "home");
   staging_ = root_ / "home/data/updates/2000-1";
+  ::setenv("NUVRA_TEST_UPDATES_FOLDER", staging_.parent_path().c_str(), 1);
   const fs::path earlier = root_ / "home/data/updates/1000-1";
   write(earlier / "nuvra-update", read(NUVRA_HELPER_CONFIRMS));
   fs::permissions(earlier / "nuvra-update", fs::perms(0755));
@@ -328,6 +412,8 @@ TEST_F(Installation, ALockThatIsNeverReleasedLeavesNoFileBehind) {
   EXPECT_EQ(install(stage(new_program_)), 1);
   ::close(running);
   EXPECT_EQ(leftovers_in_app(), "nuvra-ide ");
+  // The program that asked for the update comes back and says why it is still the old one.
+  EXPECT_EQ(started_again(), "--nuvra-not-updated=Programmany ýapyň we täzeden synanyşyň. Update target is locked.\n");
 }
 
 TEST_F(Installation, AKillAtAnyMomentLeavesAWholeProgram) {
@@ -384,6 +470,10 @@ TEST_F(Confirmation, ThePlannedProgramConfirmsItsStart) {
       {{"--nuvra-updated", plan("0.4.1", program_).string(), "--nuvra-rollback"},
        "Täze wersiýa açylmady. Öňki wersiýa dikeldildi."},
       {{"--nuvra-updated"}, "Missing update plan"},
+      {{"--nuvra-not-updated=Installed app changed; check updates again"},
+       "Täzeleniş gurnalmady. The update was not installed: Installed app changed; check updates again"},
+      {{"--nuvra-updated", write("data/elsewhere/1-1/plan.json", read(plan("0.4.1", program_))).string()},
+       "Invalid staging directory"},
       {{"--nuvra-updated", plan("0.4.2", program_).string()}, "Update startup identity mismatch"},
       {{"--nuvra-updated", plan("0.4.1", root_ / "elsewhere/nuvra-ide").string()}, "Update startup identity mismatch"},
   };

@@ -126,7 +126,8 @@ inline std::string make_patch(std::string_view from, std::string_view to) {
   return std::string(patch->begin(), patch->end());
 }
 
-// The configuration of a test: trust in `key`, this machine's test server, the given program.
+// The configuration of a test: trust in `key`, this machine's test server, the given program,
+// staging in "data/updates" beside the program's folder.
 inline UpdaterConfig test_config(const SigningKey& key, const fs::path& running_program) {
   UpdaterConfig config;
   config.origin = "https://127.0.0.1:1";
@@ -134,6 +135,7 @@ inline UpdaterConfig test_config(const SigningKey& key, const fs::path& running_
   config.version = "0.4.0";
   config.platform = "linux-x86_64";
   config.running_program = running_program;
+  config.updates_folder = running_program.parent_path().parent_path() / "data" / "updates";
   return config;
 }
 

@@ -1,5 +1,5 @@
 // The installer copy of the tests: the updater's apply routine, trusting the test's key
-// (NUVRA_TEST_UPDATE_KEY). Started any other way, as the old version put back after a rollback, it
+// (NUVRA_TEST_UPDATE_KEY) and staging in NUVRA_TEST_UPDATES_FOLDER. Started any other way, as the old version put back after a rollback, it
 // notes its arguments in "started-with.txt" beside itself.
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   config.trust_key = std::getenv("NUVRA_TEST_UPDATE_KEY") ? std::getenv("NUVRA_TEST_UPDATE_KEY") : "";
   config.version = "0.4.0";
   config.platform = "linux-x86_64";
+  if (const char* folder = std::getenv("NUVRA_TEST_UPDATES_FOLDER")) config.updates_folder = folder;
   if (const char* attempts = std::getenv("NUVRA_TEST_LOCK_ATTEMPTS")) config.timeouts.lock_attempts = std::atoi(attempts);
   if (const char* checks = std::getenv("NUVRA_TEST_CONFIRMATION_CHECKS")) {
     config.timeouts.confirmation_checks = std::atoi(checks);
