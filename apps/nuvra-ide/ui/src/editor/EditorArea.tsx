@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { ChevronRight, FileCode2, Loader2 } from "lucide-react";
-import type { Settings } from "../shell/settings";
+import type { Settings } from "../settings/settings";
 import type { Tab } from "../files/tabs";
 import type { Diagnostic } from "../host/types";
 import { markerMessage, markerRange } from "./diagnostics";

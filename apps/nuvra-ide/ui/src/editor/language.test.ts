@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Theme } from "../shell/settings";
+import type { Theme } from "../settings/settings";
 import { INVALID_COLOUR, THEMES } from "./themes";
 import { COMPLETIONS, INDENT_AFTER, KEYWORDS, OUTDENT_LINE, TOKENS, WORD_PATTERN, helpFor, wordKind } from "./language";
 

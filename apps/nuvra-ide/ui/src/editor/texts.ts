@@ -1,6 +1,6 @@
 // The editor's menu, which the page draws itself, and the Turkmen of the editor component's own
 // texts (its find box, suggestion list and hover), keyed by the component's English text.
-import type { Language } from "../shell/texts";
+import type { Language } from "../i18n/texts";
 
 const tk = {
   cut: "Kes",

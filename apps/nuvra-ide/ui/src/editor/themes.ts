@@ -1,7 +1,7 @@
 // The editor's two colour themes. Each builds on the component's own dark or light theme and
 // colours every kind of token the language's rules produce.
 import type { editor } from "monaco-editor/esm/vs/editor/editor.api";
-import type { Theme } from "../shell/settings";
+import type { Theme } from "../settings/settings";
 
 // The component's own colour for what is wrong, in its dark and its light theme.
 export const INVALID_COLOUR: Record<Theme, string> = { dark: "F44747", light: "CD3131" };

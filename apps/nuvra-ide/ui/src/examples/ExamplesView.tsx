@@ -1,5 +1,5 @@
 import { ArrowRight, BookOpen, Turtle } from "lucide-react";
-import type { Texts } from "../shell/texts";
+import type { Texts } from "../i18n/texts";
 import { EXAMPLES, badgeNumber, isDrawing, preview, type Example } from "./examples";
 
 export function ExamplesView({ t, onOpen }: { t: Texts; onOpen(example: Example): void }) {

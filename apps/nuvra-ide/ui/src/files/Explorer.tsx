@@ -1,7 +1,7 @@
 import type { MouseEvent } from "react";
 import { ArrowRight, ChevronDown, ChevronsLeft, FileCode2, FolderOpen, Lightbulb, Plus, RefreshCw, ShieldCheck, Turtle } from "lucide-react";
-import type { Texts } from "../shell/texts";
-import { FIXED } from "../shell/texts";
+import type { Texts } from "../i18n/texts";
+import { FIXED } from "../i18n/texts";
 import type { Workspace } from "../host/types";
 import { EXAMPLES, isDrawing, type Example } from "../examples/examples";
 import { baseName, isOpenAt, shownRelative } from "./tabs";
@@ -9,7 +9,7 @@ import { baseName, isOpenAt, shownRelative } from "./tabs";
 interface Props {
   t: Texts;
   workspace: Workspace | null;
-  recent: string[];
+  recent: readonly string[];
   activePath: string | undefined;
   onCollapse(): void;
   onNew(): void;

@@ -1,7 +1,7 @@
 import { useEffect, useRef, type MouseEvent } from "react";
 import { Circle, FileCode2, Plus, X } from "lucide-react";
-import type { Texts } from "../shell/texts";
-import { FIXED } from "../shell/texts";
+import type { Texts } from "../i18n/texts";
+import { FIXED } from "../i18n/texts";
 import { isModified, type Tab } from "./tabs";
 
 interface Props {

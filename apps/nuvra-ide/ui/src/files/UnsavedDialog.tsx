@@ -1,7 +1,7 @@
 import { useId, useRef } from "react";
-import { useFocusWhileOpen } from "../shell/useFocusWhileOpen";
+import { useFocusWhileOpen } from "../state/useFocusWhileOpen";
 import { AlertTriangle, Save } from "lucide-react";
-import type { Texts } from "../shell/texts";
+import type { Texts } from "../i18n/texts";
 
 import type { UnsavedAnswer } from "./saving";
 

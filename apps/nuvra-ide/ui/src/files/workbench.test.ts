@@ -1,8 +1,31 @@
 import { describe, expect, it } from "vitest";
 import type { HostDocument } from "../host/types";
+import { TEXTS } from "../i18n/texts";
 import { blankTab, exampleTab, type Tab } from "./tabs";
 import { Workbench } from "./workbench";
 import { START_EXAMPLE } from "../examples/examples";
+
+// A host whose answers the test gives by hand, one command at a time, in any order.
+function fakeHost() {
+  const calls: [string, object | undefined][] = [];
+  const waiting: { command: string; resolve(value: unknown): void; reject(error: unknown): void }[] = [];
+  const notes: string[] = [];
+  const host = {
+    invoke<T>(command: string, args?: object): Promise<T> {
+      calls.push([command, args]);
+      if (command === "recent_files") return Promise.resolve([] as T);
+      return new Promise<T>((resolve, reject) => waiting.push({ command, resolve: resolve as (v: unknown) => void, reject }));
+    },
+    notify: (text: string) => notes.push(text),
+    texts: () => TEXTS.tk,
+  };
+  const answer = async (command: string, value: unknown) => {
+    const index = waiting.findIndex((w) => w.command === command);
+    waiting.splice(index, 1)[0].resolve(value);
+    await new Promise((r) => setTimeout(r, 0));
+  };
+  return { host, calls, notes, answer };
+}
 
 const doc = (name: string, content = "ýaz 1\n"): HostDocument => ({ id: `file-${name}`, name, path: `/home/aman/${name}`, content });
 const names = (w: Workbench) => w.get().tabs.map((t) => t.name);
@@ -10,7 +33,7 @@ const activeName = (w: Workbench) => w.active()?.name;
 
 describe("the workbench", () => {
   it("keeps every tab when several answers arrive before the page draws again", () => {
-    const w = new Workbench(exampleTab(START_EXAMPLE));
+    const w = new Workbench(exampleTab(START_EXAMPLE), fakeHost().host);
     let draws = 0;
     w.subscribe(() => draws++);
     // two opens and a new tab, handled one after another with no render in between
@@ -28,7 +51,7 @@ describe("the workbench", () => {
   });
 
   it("replaces the untouched start tab with the start-up documents, and reopens a path in its own tab", () => {
-    const w = new Workbench(exampleTab(START_EXAMPLE));
+    const w = new Workbench(exampleTab(START_EXAMPLE), fakeHost().host);
     w.mergeStartup([doc("a.zh")], START_EXAMPLE.code);
     w.add(blankTab());
     w.open(doc("a.zh", "changed on disk"));
@@ -37,7 +60,7 @@ describe("the workbench", () => {
   });
 
   it("closes a tab as it is after the save that let it go, so its new document is known", async () => {
-    const w = new Workbench(blankTab());
+    const w = new Workbench(blankTab(), fakeHost().host);
     const key = w.get().tabs[0].key;
     const left: Tab[] = [];
     // the unsaved question answered "save": the save's answer lands before the close goes on
@@ -56,7 +79,7 @@ describe("the workbench", () => {
   });
 
   it("keeps a tab the child kept, and activates the first tab after the active one closed", async () => {
-    const w = new Workbench(blankTab());
+    const w = new Workbench(blankTab(), fakeHost().host);
     w.open(doc("a.zh"));
     w.open(doc("b.zh"));
     const [first, a, b] = w.get().tabs;
@@ -68,5 +91,59 @@ describe("the workbench", () => {
     w.show(b.key);
     await w.close(first.key, async () => true, () => {});
     expect(activeName(w)).toBe("b.zh");
+  });
+
+  it("keeps both tabs when two host answers land before the page draws again", async () => {
+    const { host, answer } = fakeHost();
+    const w = new Workbench(exampleTab(START_EXAMPLE), host);
+    const started = w.start(START_EXAMPLE.code);
+    const opening = w.openFile();
+    const recent = w.openRecent(0);
+    // the child's recent file arrives first, then the start-up documents, then the open dialog's
+    await answer("open_recent", doc("b.zh"));
+    await answer("startup_documents", [doc("a.zh")]);
+    await answer("open_file", doc("c.zh"));
+    await Promise.all([started, opening, recent]);
+    expect(names(w).sort()).toEqual(["a.zh", "b.zh", "c.zh", `${START_EXAMPLE.id}.zh`].sort());
+    expect(activeName(w)).toBe("c.zh");
+    expect(w.get().ready).toBe(true);
+  });
+
+  it("closes a new tab saved on the way out together with the document the save gave it", async () => {
+    const { host, calls, answer } = fakeHost();
+    const w = new Workbench(blankTab(), host);
+    const key = w.get().tabs[0].key;
+    w.change(key, { content: "ýaz 2\n" });
+    const closing = w.closeTab(key, () => {});
+    await new Promise((r) => setTimeout(r, 0));
+    expect(w.get().question?.name).toBe("taze.zh");
+    w.get().question!.answer("save");
+    expect(w.get().question).toBeNull();
+    await new Promise((r) => setTimeout(r, 0));
+    await answer("save_as", { id: "file-7", name: "san.zh", path: "/home/aman/san.zh", content: "ýaz 2\n" });
+    expect(await closing).toBe(true);
+    expect(w.get().tabs).toEqual([]);
+    expect(calls.filter(([command]) => command !== "recent_files")).toEqual([
+      ["save_as", { name: "taze.zh", content: "ýaz 2\n", currentId: null }],
+      ["close_file", { id: "file-7" }],
+    ]);
+  });
+
+  it("keeps the window open while a tab is kept, or when a tab changed while the child answered", async () => {
+    const { host, notes } = fakeHost();
+    const w = new Workbench(blankTab(), host);
+    const key = w.get().tabs[0].key;
+    w.change(key, { content: "ýaz 3\n" });
+    const kept = w.settleAll(false);
+    await new Promise((r) => setTimeout(r, 0));
+    w.get().question!.answer("cancel");
+    expect(await kept).toBe(false);
+
+    const restart = w.settleAll(true);
+    await new Promise((r) => setTimeout(r, 0));
+    w.add(blankTab()); // opened while the question was shown
+    w.get().question!.answer("discard");
+    expect(await restart).toBe(false);
+    expect(notes).toEqual([TEXTS.tk.unsaved]);
   });
 });

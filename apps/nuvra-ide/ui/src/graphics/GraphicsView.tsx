@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { Download, Grid3x3, RotateCcw, Shapes, Trash2, ZoomIn, ZoomOut } from "lucide-react";
-import type { Texts } from "../shell/texts";
-import { FIXED } from "../shell/texts";
+import type { Texts } from "../i18n/texts";
+import { FIXED } from "../i18n/texts";
 import { drawingSource, zoomIn, zoomOut, zoomPercent } from "./zoom";
 
 interface Props {

@@ -1,8 +1,8 @@
 import { useEffect, useRef } from "react";
 import type { FormEvent, ReactElement } from "react";
 import { AlertCircle, ArrowRight, CheckCircle2, Copy, Eraser, FileCode2, Loader2, Maximize2, Terminal, Turtle } from "lucide-react";
-import type { Texts } from "../shell/texts";
-import { FIXED } from "../shell/texts";
+import type { Texts } from "../i18n/texts";
+import { FIXED } from "../i18n/texts";
 import type { Diagnostic, InputRequest } from "../host/types";
 import type { LastRun } from "../editor/diagnostics";
 import { diagnosticLocation } from "../editor/diagnostics";

@@ -1,4 +1,8 @@
 // The output panel's height: dragged, stepped with the arrow keys, or expanded.
+import type { RunResult } from "../host/types";
+import { Store } from "../state/store";
+import { viewAfterRun, type PanelView } from "./run";
+
 export const INITIAL_PANEL_HEIGHT = 270;
 export const MIN_PANEL_HEIGHT = 140;
 export const KEY_STEP = 30;
@@ -18,3 +22,43 @@ export function steppedHeight(height: number, key: string, windowHeight: number)
 
 export const expandedHeight = (height: number, windowHeight: number): number =>
   height > 300 ? 220 : Math.max(320, windowHeight - 350);
+
+// The panel below the editor: which view it shows and how tall it is. The height asked for is
+// kept; what is shown is clamped to the window as it is now.
+export interface PanelState {
+  view: PanelView;
+  height: number;
+  windowHeight: number;
+}
+
+export class Panel extends Store<PanelState> {
+  constructor(windowHeight: number) {
+    super({ view: "output", height: INITIAL_PANEL_HEIGHT, windowHeight });
+  }
+
+  shownHeight(): number {
+    const { height, windowHeight } = this.get();
+    return clampPanelHeight(height, windowHeight);
+  }
+
+  show(view: PanelView): void {
+    this.update((s) => (s.view === view ? s : { ...s, view }));
+  }
+
+  // Problems or a drawing come into view after a run.
+  finished(result: RunResult): void {
+    this.show(viewAfterRun(result, this.get().view));
+  }
+
+  resize(height: number): void {
+    this.update((s) => (s.height === height ? s : { ...s, height }));
+  }
+
+  expand(): void {
+    this.resize(expandedHeight(this.shownHeight(), this.get().windowHeight));
+  }
+
+  windowResized(windowHeight: number): void {
+    this.update((s) => (s.windowHeight === windowHeight ? s : { ...s, windowHeight }));
+  }
+}

@@ -1,6 +1,6 @@
 import { BookOpen, Files, Settings as SettingsIcon } from "lucide-react";
-import type { Texts } from "./texts";
-import { FIXED } from "./texts";
+import type { Texts } from "../i18n/texts";
+import { FIXED } from "../i18n/texts";
 
 interface Props {
   t: Texts;

@@ -1,10 +1,10 @@
 import { useId, useRef, type ReactNode } from "react";
-import { useFocusWhileOpen } from "./useFocusWhileOpen";
+import { useFocusWhileOpen } from "../state/useFocusWhileOpen";
 import { FolderOpen, Settings as SettingsIcon, ShieldCheck, X } from "lucide-react";
-import type { Settings } from "./settings";
-import { MAX_FONT_SIZE, MIN_FONT_SIZE } from "./settings";
-import type { Texts } from "./texts";
-import { FIXED } from "./texts";
+import type { Settings } from "../settings/settings";
+import { MAX_FONT_SIZE, MIN_FONT_SIZE } from "../settings/settings";
+import type { Texts } from "../i18n/texts";
+import { FIXED } from "../i18n/texts";
 
 interface Props {
   t: Texts;

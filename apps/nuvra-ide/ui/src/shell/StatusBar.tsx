@@ -1,5 +1,5 @@
 import { AlertCircle, ShieldCheck } from "lucide-react";
-import type { Texts } from "./texts";
+import type { Texts } from "../i18n/texts";
 
 interface Props {
   t: Texts;

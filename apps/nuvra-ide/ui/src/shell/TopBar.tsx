@@ -1,8 +1,8 @@
 import { FilePlus2, FolderOpen, Loader2, Moon, Play, Save, SaveAll, Settings as SettingsIcon, Square, Sun } from "lucide-react";
 import type { ReactElement } from "react";
 import logo from "../assets/logo.svg";
-import type { Texts } from "./texts";
-import type { Theme } from "./settings";
+import type { Texts } from "../i18n/texts";
+import type { Theme } from "../settings/settings";
 
 interface Props {
   t: Texts;

@@ -1,7 +1,7 @@
 // The updates section at the end of the settings dialog.
 import { Download, RefreshCw } from "lucide-react";
 import { useId } from "react";
-import { FIXED } from "../shell/texts";
+import { FIXED } from "../i18n/texts";
 import type { UpdateTexts } from "./texts";
 import { formatSize, type UpdateState } from "./updates";
 

@@ -1,5 +1,5 @@
 // The updates section's labels, in the two interface languages.
-import type { Language } from "../shell/texts";
+import type { Language } from "../i18n/texts";
 
 const tk = {
   title: "Täzelenişler",

@@ -20,7 +20,8 @@ function fakeHost(prepare = true) {
     prepareRestart: vi.fn(async () => prepare),
   };
   const states: UpdateState[] = [];
-  const updates = new Updates(host, (s) => states.push(s));
+  const updates = new Updates(host);
+  updates.subscribe(() => states.push(updates.get()));
   const settle = async (command: string, value: unknown, fail = false) => {
     const p = pending.get(command)!;
     if (fail) p.reject(value);
@@ -36,25 +37,25 @@ describe("the updates section's actions", () => {
     void updates.check();
     void updates.check();
     expect(calls).toEqual(["check_update"]);
-    expect(updates.current.phase).toBe("checking");
+    expect(updates.get().phase).toBe("checking");
     await settle("check_update", INFO);
-    expect(updates.current).toMatchObject({ phase: "available", info: INFO, busy: false });
+    expect(updates.get()).toMatchObject({ phase: "available", info: INFO, busy: false });
 
     void updates.check();
     await settle("check_update", null);
-    expect(updates.current).toMatchObject({ phase: "current", info: null });
+    expect(updates.get()).toMatchObject({ phase: "current", info: null });
   });
 
   it("keeps each progress payload, starting again when the full program follows a delta", async () => {
     const { updates, settle, emit, listening } = fakeHost();
     void updates.download();
-    expect(updates.current).toMatchObject({ phase: "downloading", progress: null });
+    expect(updates.get()).toMatchObject({ phase: "downloading", progress: null });
     emit({ downloaded: 0, total: 300, delta: true });
     emit({ downloaded: 300, total: 300, delta: true });
     emit({ downloaded: 0, total: 9000, delta: false });
-    expect(updates.current.progress).toEqual({ downloaded: 0, total: 9000, delta: false });
+    expect(updates.get().progress).toEqual({ downloaded: 0, total: 9000, delta: false });
     await settle("download_update", null);
-    expect(updates.current.phase).toBe("ready");
+    expect(updates.get().phase).toBe("ready");
     expect(listening()).toBe(false);
   });
 
@@ -62,23 +63,23 @@ describe("the updates section's actions", () => {
     const { updates, settle, listening } = fakeHost();
     void updates.download();
     await settle("download_update", "Update checksum mismatch", true);
-    expect(updates.current).toMatchObject({ phase: "error", detail: "Update checksum mismatch", busy: false });
+    expect(updates.get()).toMatchObject({ phase: "error", detail: "Update checksum mismatch", busy: false });
     expect(listening()).toBe(false);
     void updates.check();
-    expect(updates.current.detail).toBe("");
+    expect(updates.get().detail).toBe("");
   });
 
   it("installs only when the tabs are settled", async () => {
     const refused = fakeHost(false);
     await refused.updates.install();
     expect(refused.calls).toEqual([]);
-    expect(refused.updates.current.phase).toBe("idle");
+    expect(refused.updates.get().phase).toBe("idle");
 
     const { updates, calls } = fakeHost(true);
     void updates.install();
     await new Promise((r) => setTimeout(r, 0));
     expect(calls).toEqual(["install_update"]);
-    expect(updates.current.phase).toBe("installing");
+    expect(updates.get().phase).toBe("installing");
   });
 });
 

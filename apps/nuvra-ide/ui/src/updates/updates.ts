@@ -1,6 +1,7 @@
 // The updates section's state and its three actions over the host's update commands. The state
 // lives for the page's life, so it survives closing and opening the settings dialog.
 import { messageOf } from "../host/host";
+import { Store } from "../state/store";
 
 export type UpdatePhase = "idle" | "checking" | "current" | "available" | "downloading" | "ready" | "installing" | "error";
 
@@ -35,16 +36,9 @@ export interface UpdateHost {
   prepareRestart(): Promise<boolean>;
 }
 
-export class Updates {
-  private state: UpdateState = INITIAL_UPDATE_STATE;
-
-  constructor(
-    private readonly host: UpdateHost,
-    private readonly changed: (state: UpdateState) => void,
-  ) {}
-
-  get current(): UpdateState {
-    return this.state;
+export class Updates extends Store<UpdateState> {
+  constructor(private readonly host: UpdateHost) {
+    super(INITIAL_UPDATE_STATE);
   }
 
   check(): Promise<void> {
@@ -78,7 +72,7 @@ export class Updates {
 
   // One action at a time; a failure keeps its text as the detail.
   private async act(phase: UpdatePhase | null, action: () => Promise<void>): Promise<void> {
-    if (this.state.busy) return;
+    if (this.get().busy) return;
     this.set({ busy: true, detail: "", ...(phase ? { phase } : {}) });
     try {
       await action();
@@ -90,8 +84,7 @@ export class Updates {
   }
 
   private set(change: Partial<UpdateState>) {
-    this.state = { ...this.state, ...change };
-    this.changed(this.state);
+    this.update((s) => ({ ...s, ...change }));
   }
 }
 

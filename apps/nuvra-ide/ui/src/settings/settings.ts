@@ -1,6 +1,7 @@
 // The child's settings, kept in the web view's local storage as one JSON object. Whatever is
 // stored, loading gives a valid record: each field has its own rule.
-import type { Language } from "./texts";
+import type { Language } from "../i18n/texts";
+import { Store } from "../state/store";
 
 export type Theme = "dark" | "light";
 
@@ -74,4 +75,16 @@ export function applySettings(settings: Settings): void {
   }
   document.documentElement.dataset.theme = settings.theme;
   document.documentElement.lang = settings.language;
+}
+
+// The settings for the page's life: each change is stored and shown at once.
+export class SettingsStore extends Store<Settings> {
+  constructor(initial: Settings = readStoredSettings()) {
+    super(initial);
+  }
+
+  change(change: Partial<Settings>): void {
+    this.update((s) => ({ ...s, ...change }));
+    applySettings(this.get());
+  }
 }

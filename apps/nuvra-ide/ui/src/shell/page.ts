@@ -1,0 +1,159 @@
+// The page's stores, made once and wired to each other and to the host. Components read them
+// and call their operations; host answers and events change them directly, as they arrive.
+import { acknowledgeClose, destroyWindow, inHost, invoke, listen, messageOf } from "../host/host";
+import type { Diagnostic, HostDocument } from "../host/types";
+import { TEXTS } from "../i18n/texts";
+import { applySettings, SettingsStore } from "../settings/settings";
+import { Store } from "../state/store";
+import { START_EXAMPLE } from "../examples/examples";
+import { exampleTab, type Tab } from "../files/tabs";
+import { Workbench } from "../files/workbench";
+import { Checks } from "../editor/checker";
+import { Panel } from "../run/panel";
+import { RunStore } from "../run/runStore";
+import { Updates } from "../updates/updates";
+import { Notifier } from "./notify";
+
+// Asks for the keyboard to go where it belongs (the question's answer field, else the editor)
+// once the page has drawn: the value counts the requests.
+export class FocusRequests extends Store<number> {
+  constructor() {
+    super(0);
+  }
+  readonly ask = (): void => this.update((n) => n + 1);
+}
+
+export function createPage() {
+  const settings = new SettingsStore();
+  const notifications = new Notifier();
+  const notify = notifications.notify;
+  const texts = () => TEXTS[settings.get().language];
+  const focus = new FocusRequests();
+  const workbench = new Workbench(exampleTab(START_EXAMPLE), { invoke, notify, texts }, !inHost);
+  const panel = new Panel(window.innerHeight);
+  const runs = new RunStore(
+    { invoke, listen },
+    {
+      inSight: () => {
+        workbench.showView("editor");
+        panel.show("output");
+      },
+      finished: (result) => panel.finished(result),
+      ended: focus.ask,
+      notify,
+      tooLongText: () => texts().inputTooLong,
+    },
+  );
+  const checks = new Checks(
+    (source) => invoke<Diagnostic[]>("check_program", { source }),
+    (error) => notify(messageOf(error)),
+  );
+
+  const stopRun = async () => {
+    if (runs.runId) await invoke("stop_program", { runId: runs.runId }).catch(() => {});
+  };
+  // Before an update restarts the program: every tab settled, nothing changed meanwhile, no run.
+  const updates = new Updates({
+    invoke: (command) => invoke(command),
+    listen,
+    prepareRestart: async () => {
+      if (!(await workbench.settleAll(true))) return false;
+      await stopRun();
+      return true;
+    },
+  });
+
+  let closing = false;
+  const closeWindow = async () => {
+    if (closing) return;
+    closing = true;
+    try {
+      if (!(await workbench.settleAll(false))) return;
+      await stopRun();
+      await destroyWindow();
+    } catch (error) {
+      notify(messageOf(error));
+    } finally {
+      closing = false;
+    }
+  };
+
+  // The check while typing follows the active tab; the keyboard comes back once a question closed.
+  let checked: Tab | undefined;
+  let asking = false;
+  const followWorkbench = () => {
+    const tab = workbench.active();
+    if (tab?.key !== checked?.key || tab?.content !== checked?.content) {
+      checked = tab;
+      checks.follow(inHost ? tab : undefined);
+    }
+    const askingNow = workbench.get().question !== null;
+    if (asking && !askingNow) focus.ask();
+    asking = askingNow;
+  };
+
+  return {
+    settings,
+    notifications,
+    focus,
+    workbench,
+    panel,
+    runs,
+    checks,
+    updates,
+    notify,
+    texts,
+    closeWindow,
+
+    run: () => runs.run(workbench.active(), workbench.get().ready),
+
+    async openFolder() {
+      const path = await workbench.openFolder(settings.get().defaultFolder);
+      if (path) settings.change({ defaultFolder: path });
+    },
+
+    async copyOutput() {
+      try {
+        await navigator.clipboard.writeText(runs.get().lastRun?.result.stdout ?? "");
+        notify(texts().copied);
+      } catch (error) {
+        notify(messageOf(error));
+      }
+    },
+
+    async exportDrawing(svg: string) {
+      try {
+        if (await invoke<boolean>("export_svg", { svg })) notify(texts().saved);
+      } catch (error) {
+        notify(messageOf(error));
+      }
+    },
+
+    // Starts listening to the window and the host; answers how to stop.
+    start(): () => void {
+      applySettings(settings.get());
+      const unsubscribe = workbench.subscribe(followWorkbench);
+      followWorkbench();
+      const resized = () => panel.windowResized(window.innerHeight);
+      window.addEventListener("resize", resized);
+      const stops = [unsubscribe, () => window.removeEventListener("resize", resized), () => checks.cancel()];
+      if (inHost) {
+        void workbench.start(START_EXAMPLE.code);
+        stops.push(
+          listen("nuvra-close-requested", () => {
+            acknowledgeClose();
+            void closeWindow();
+          }),
+          // A program file dropped on the window.
+          listen<HostDocument | { error: string }>("nuvra-file-dropped", (dropped) => {
+            if ("error" in dropped) notify(dropped.error);
+            else workbench.opened(dropped);
+          }),
+        );
+      }
+      return () => stops.forEach((stop) => stop());
+    },
+  };
+}
+
+export type Page = ReturnType<typeof createPage>;
