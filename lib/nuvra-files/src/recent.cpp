@@ -36,26 +36,10 @@ std::expected<void, Error> remember_recent(std::vector<std::string>& recent, con
   recent.insert(recent.begin(), path);
   if (recent.size() > kMaxRecent) recent.resize(kMaxRecent);
 
-  std::error_code error;
-  fs::create_directories(data_dir, error);
-  if (error) return std::unexpected(error.message());
-  // Compact, no line break at the end. Written through a temporary file so that a crash never
-  // leaves a torn list behind.
+  // Compact, no line break at the end; never a torn list after a crash.
   const std::string text =
       nlohmann::json(recent).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  const fs::path target = data_dir / kRecentFileName;
-  const fs::path temporary = data_dir / (".recent-" + std::to_string(platform::process_id()) + ".tmp");
-  fs::remove(temporary, error);
-  auto file = platform::create_exclusive(temporary);
-  if (!file) return std::unexpected(file.error());
-  auto written = file->write_all_and_flush(text);
-  if (written) written = file->close();
-  if (written) written = platform::replace(temporary, target);
-  if (!written) {
-    fs::remove(temporary, error);
-    return std::unexpected(written.error());
-  }
-  return {};
+  return platform::write_whole(data_dir / kRecentFileName, text, 0644);
 }
 
 }  // namespace nuvra::files

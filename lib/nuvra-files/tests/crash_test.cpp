@@ -1,4 +1,5 @@
-// A save killed at any moment leaves the target either wholly old or wholly new.
+// A save killed at any moment leaves the target either wholly old or wholly new: a program, and
+// the recovery file of unsaved work.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -6,6 +7,7 @@
 #include <random>
 #include <thread>
 
+#include "nuvra/files/recovery.hpp"
 #include "nuvra/testing/temp_folder.hpp"
 
 namespace nuvra::files {
@@ -13,15 +15,18 @@ namespace {
 
 using Crash = nuvra::testing::TempFolder;
 
-TEST_F(Crash, KilledSavesNeverTearTheFile) {
+// Runs the save loop with `argument` and kills it at random moments; `saved` reads what is on
+// disk after each kill.
+template <typename Read>
+void kill_saves_at_random(const std::vector<std::string>& arguments, Read saved) {
   const std::string a = std::string(900'000, 'a') + "\n";
   const std::string b = std::string(1'000'000, 'b') + "\n";
-  const auto path = write("program.zh", a);
   std::mt19937 random(12345);
   for (int round = 0; round < 60; ++round) {
     const pid_t child = fork();
     if (child == 0) {
-      execl(NUVRA_SAVE_LOOP, NUVRA_SAVE_LOOP, path.c_str(), nullptr);
+      if (arguments.size() == 1) execl(NUVRA_SAVE_LOOP, NUVRA_SAVE_LOOP, arguments[0].c_str(), nullptr);
+      else execl(NUVRA_SAVE_LOOP, NUVRA_SAVE_LOOP, arguments[0].c_str(), arguments[1].c_str(), nullptr);
       _exit(127);
     }
     std::this_thread::sleep_for(std::chrono::microseconds(2'000 + random() % 30'000));
@@ -29,10 +34,24 @@ TEST_F(Crash, KilledSavesNeverTearTheFile) {
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the save loop stopped by itself in round " << round;
-    const std::string now = read(path);
+    const std::string now = saved();
     ASSERT_TRUE(now == a || now == b) << "torn file after round " << round << ": " << now.size()
                                       << " bytes";
   }
+}
+
+TEST_F(Crash, KilledSavesNeverTearTheFile) {
+  const auto path = write("program.zh", std::string(900'000, 'a') + "\n");
+  kill_saves_at_random({path.string()}, [&] { return read(path); });
+}
+
+TEST_F(Crash, KilledRecoveryWritesNeverTearTheRecoveryFile) {
+  ASSERT_TRUE(write_recovery(root_, {{"taze.zh", std::string(900'000, 'a') + "\n", {}, {}}}));
+  kill_saves_at_random({"--recovery", root_.string()}, [&] {
+    const Recovery recovery = load_recovery(root_);
+    EXPECT_FALSE(recovery.set_aside);
+    return recovery.tabs.size() == 1 ? recovery.tabs[0].text : std::string("no tab");
+  });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace nuvra::files::platform {
@@ -57,7 +58,14 @@ std::expected<void, Error> check_writable(const std::filesystem::path& path);
 bool metadata_readable(const std::filesystem::path& path);
 
 // Creates a new file for writing; fails if anything of that name exists (links included).
-std::expected<File, Error> create_exclusive(const std::filesystem::path& path);
+std::expected<File, Error> create_exclusive(const std::filesystem::path& path, unsigned mode = 0644);
+
+// Writes `text` to `target` whole or not at all: a temporary file beside it, flushed, renamed
+// over the target, the folder flushed. The folder is made when missing.
+std::expected<void, Error> write_whole(const std::filesystem::path& target, std::string_view text, unsigned mode);
+
+// Whether `path` names a regular file itself (not a link to one); false when nothing is there.
+bool is_regular_file_itself(const std::filesystem::path& path);
 
 // Renames over an existing target in one step, then flushes the folder so the new name survives
 // a power cut.

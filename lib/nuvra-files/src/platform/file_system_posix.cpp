@@ -105,8 +105,8 @@ bool metadata_readable(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-std::expected<File, Error> create_exclusive(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+std::expected<File, Error> create_exclusive(const std::filesystem::path& path, unsigned mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) return std::unexpected(last_error());
   return File(fd);
 }
@@ -124,5 +124,26 @@ std::expected<void, Error> replace(const std::filesystem::path& from, const std:
 }
 
 std::uint64_t process_id() { return static_cast<std::uint64_t>(::getpid()); }
+
+std::expected<void, Error> write_whole(const std::filesystem::path& target, std::string_view text, unsigned mode) {
+  std::error_code error;
+  std::filesystem::create_directories(target.parent_path(), error);
+  if (error) return std::unexpected(error.message());
+  const std::filesystem::path temporary =
+      target.parent_path() / ("." + target.filename().string() + "-" + std::to_string(process_id()) + ".tmp");
+  std::filesystem::remove(temporary, error);  // left by an earlier process of the same number
+  auto file = create_exclusive(temporary, mode);
+  if (!file) return std::unexpected(file.error());
+  auto written = file->write_all_and_flush(text);
+  if (written) written = file->close();
+  if (written) written = replace(temporary, target);
+  if (!written) std::filesystem::remove(temporary, error);
+  return written;
+}
+
+bool is_regular_file_itself(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
 
 }  // namespace nuvra::files::platform

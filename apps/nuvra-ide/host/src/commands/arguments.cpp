@@ -26,6 +26,12 @@ std::optional<std::string> Arguments::optional_text(const std::string& key) cons
   return text(key);
 }
 
+const Json& Arguments::list(const std::string& key) const {
+  const Json& value = required(key);
+  if (!value.is_array()) reject(key, "invalid type: expected a sequence, got " + std::string(value.type_name()));
+  return value;
+}
+
 std::uint64_t Arguments::unsigned_integer(const std::string& key) const {
   const Json& value = required(key);
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();

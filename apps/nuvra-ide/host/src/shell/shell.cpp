@@ -6,6 +6,7 @@
 
 #include "app/config.hpp"
 #include "nuvra/files/documents.hpp"
+#include "nuvra/files/recovery.hpp"
 #include "platform/processes.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/page_resources.hpp"
@@ -27,7 +28,8 @@ std::string reply_text(const CommandResult& result) {
 
 }  // namespace
 
-Shell::Shell(AppState& state, updates::Updater& updater, const ShellOptions& options) : state_(state) {
+Shell::Shell(AppState& state, updates::Updater& updater, const ShellOptions& options)
+    : state_(state), recovery_file_(options.data_dir / files::kRecoveryFileName) {
   // A persistent data manager, so the page's local storage (its settings) survives restarts.
   const std::string web_data = (options.data_dir / "webview" / "data").string();
   const std::string web_cache = (options.data_dir / "webview" / "cache").string();
@@ -65,6 +67,7 @@ Shell::Shell(AppState& state, updates::Updater& updater, const ShellOptions& opt
   }
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   // The page has its own menus; the web view's (Reload, Back, Inspect) would only lose work.
   g_signal_connect(view_, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) -> gboolean {
                      return TRUE;
@@ -102,7 +105,7 @@ Shell::~Shell() {
 }
 
 void Shell::run() {
-  webkit_web_view_load_uri(view_, (kPageOrigin + "/" + std::string(config::kPageEntry)).c_str());
+  load_page();
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_main();
   end_web_processes();
@@ -124,6 +127,44 @@ void Shell::end_web_processes() {
     }
     g_usleep(5000);
   }
+}
+
+void Shell::load_page() {
+  page_committed_ = false;  // the one navigation the page may have
+  webkit_web_view_load_uri(view_, (kPageOrigin + "/" + std::string(config::kPageEntry)).c_str());
+}
+
+// The page's process ended under it (a crash, or killed). The page comes back and restores the
+// child's tabs from the recovery file; a second end within a minute would only loop, so a plain
+// message says where the work is kept.
+void Shell::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* self = static_cast<Shell*>(data);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || self->closing_ || !self->window_) return;
+  const gint64 now = g_get_monotonic_time();
+  const bool again = self->page_lost_at_ != 0 && now - self->page_lost_at_ < kPageReloadWindowMicroseconds;
+  self->page_lost_at_ = now;
+  if (again) {
+    self->show_page_lost();
+  } else {
+    self->load_page();
+  }
+}
+
+void Shell::show_page_lost() {
+  if (page_gone_) return;
+  page_gone_ = true;
+  const std::string file = recovery_file_.string();
+  const std::string text = "Sahypa ýene ýapyldy. Ýazan zatlaryň şu faýlda saklanýar:\n" + file +
+                           "\n\nThe page stopped again. What you typed is kept in:\n" + file;
+  g_object_ref(view_);  // kept for the close, out of the window
+  gtk_container_remove(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  GtkWidget* label = gtk_label_new(text.c_str());
+  gtk_label_set_selectable(GTK_LABEL(label), TRUE);
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_widget_set_margin_start(label, 32);
+  gtk_widget_set_margin_end(label, 32);
+  gtk_container_add(GTK_CONTAINER(window_), label);
+  gtk_widget_show(label);
 }
 
 void Shell::exit(int) {
@@ -161,6 +202,7 @@ void Shell::destroy_window() {
 // closes the window.
 gboolean Shell::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<Shell*>(data);
+  if (self->page_gone_) return FALSE;  // no page to ask
   const gint64 now = g_get_monotonic_time();
   if (self->close_requested_at_ != 0 && now - self->close_requested_at_ > kUnansweredCloseMicroseconds) {
     return FALSE;  // let it close

@@ -50,6 +50,8 @@ class Shell final : public Application {
   // How long the closed window waits for the web engine's processes to end in order.
   static constexpr gint64 kEngineEndMicroseconds = 2 * G_USEC_PER_SEC;
   static constexpr std::string_view kEngineProgramPrefix = "WebKit";
+  // A page whose process ends twice within this time is not loaded a third time.
+  static constexpr gint64 kPageReloadWindowMicroseconds = 60 * G_USEC_PER_SEC;
 
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
@@ -58,9 +60,12 @@ class Shell final : public Application {
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static void on_page_request(WebKitURISchemeRequest* request, gpointer);
 
   void destroy_window();
+  void load_page();
+  void show_page_lost();
   void end_web_processes();
 
   AppState& state_;
@@ -76,6 +81,9 @@ class Shell final : public Application {
   guint closing_timeout_ = 0;
   bool page_committed_ = false;    // from then on the web view never navigates
   gint64 close_requested_at_ = 0;  // monotonic microseconds; 0 when none is pending or the page took it
+  gint64 page_lost_at_ = 0;        // when the page's process last ended under it
+  bool page_gone_ = false;         // a plain message stands where the page was
+  std::filesystem::path recovery_file_;
 };
 
 }  // namespace nuvra::host::shell

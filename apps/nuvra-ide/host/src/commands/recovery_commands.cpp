@@ -1,0 +1,83 @@
+// Unsaved work kept across crashes: the page sends its modified tabs a moment after typing
+// stops, and asks for them back when it starts (after a start of the program or a reload).
+#include "commands/arguments.hpp"
+#include "commands/command_table.hpp"
+#include "nuvra/files/json.hpp"
+#include "nuvra/files/recovery.hpp"
+#include "updates/digest.hpp"
+
+namespace nuvra::host {
+namespace {
+
+std::string digest_of(const std::string& text) {
+  return updates::sha256_hex({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+std::expected<std::filesystem::path, std::string> data_folder(AppState& state) {
+  auto folder = lock_member(state.data_dir);
+  if (!folder) return std::unexpected(folder.error());
+  return **folder;
+}
+
+// A document tab is kept with its path and the digest of the text its file had when it was last
+// opened or saved here; a tab whose document is no longer open is kept as a new one.
+std::expected<std::vector<files::UnsavedTab>, std::string> unsaved_tabs(AppState& state, const Json& list) {
+  std::vector<files::UnsavedTab> tabs;
+  auto documents = lock_member(state.documents);
+  if (!documents) return std::unexpected(documents.error());
+  for (const Json& element : list) {
+    const Arguments tab("save_recovery", element);
+    files::UnsavedTab unsaved{tab.text("name"), tab.text("text"), {}, {}};
+    if (const auto id = tab.optional_text("fileId")) {
+      if (const auto found = (*documents)->entries.find(*id); found != (*documents)->entries.end()) {
+        unsaved.path = found->second.path.string();
+        unsaved.digest = digest_of(found->second.baseline);
+      }
+    }
+    tabs.push_back(std::move(unsaved));
+  }
+  return tabs;
+}
+
+// A recovered tab as the page takes it: its document when the file is as it was, else none and
+// "changed" when it had one.
+Json restored_tab(AppState& state, const files::UnsavedTab& tab) {
+  Json json = {{"name", tab.name}, {"text", tab.text}, {"document", nullptr}, {"changed", false}};
+  if (!tab.path) return json;
+  auto documents = lock_member(state.documents);
+  if (!documents) return json;
+  auto document = files::open_document(**documents, *tab.path);
+  if (document && tab.digest && digest_of(document->content) == *tab.digest) {
+    json["document"] = files::to_json(*document);
+  } else {
+    // Never over a newer file: the text comes back as a new program named after it.
+    json["changed"] = true;
+  }
+  return json;
+}
+
+}  // namespace
+
+void CommandTable::add_recovery_commands() {
+  add("save_recovery", Runs::OnWorker, [](HostContext& host, const Json& args) -> CommandResult {
+    const Json& list = Arguments("save_recovery", args).list("tabs");
+    const auto tabs = unsaved_tabs(host.state, list);
+    if (!tabs) return std::unexpected(tabs.error());
+    const auto folder = data_folder(host.state);
+    if (!folder) return std::unexpected(folder.error());
+    if (auto written = files::write_recovery(*folder, *tabs); !written) return std::unexpected(written.error());
+    return Json(nullptr);
+  });
+
+  add("restore_recovery", Runs::OnWorker, [](HostContext& host, const Json&) -> CommandResult {
+    const auto folder = data_folder(host.state);
+    if (!folder) return std::unexpected(folder.error());
+    const files::Recovery recovery = files::load_recovery(*folder);
+    Json tabs = Json::array();
+    for (const files::UnsavedTab& tab : recovery.tabs) tabs.push_back(restored_tab(host.state, tab));
+    return Json{{"tabs", std::move(tabs)},
+                {"setAside", recovery.set_aside ? Json(recovery.set_aside->string()) : Json(nullptr)}};
+  });
+}
+
+}  // namespace nuvra::host
