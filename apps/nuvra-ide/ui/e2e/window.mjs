@@ -26,7 +26,20 @@ export class WindowWork {
     this.driver = await Driver.start(4400 + (process.pid % 500), this.env);
   }
 
+  // The program's data folder, where it keeps the recent list and unsaved work.
+  get dataFolder() {
+    return join(this.env.XDG_DATA_HOME, "org.nuvra.ide");
+  }
+
+  // A window as a child finds it after closing the last one: unsaved work a test left behind
+  // (a session ends without the window's question) does not come back.
   async open(...args) {
+    rmSync(join(this.dataFolder, "recovery.json"), { force: true });
+    return this.reopen(...args);
+  }
+
+  // A window started again after the last one was lost, with whatever it kept.
+  async reopen(...args) {
     const session = await this.driver.session(testable, ["--automation", "--nuvra-test-dialogs", this.dialogs, ...args]);
     await waitFor(() => session.find(".monaco-editor textarea"), "the editor");
     return session;
@@ -53,7 +66,8 @@ export class WindowWork {
     } catch {
       // none left
     }
-    rmSync(this.work, { recursive: true, force: true });
+    // The engine's processes of a window just killed may still be writing their last files.
+    rmSync(this.work, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
 }
 

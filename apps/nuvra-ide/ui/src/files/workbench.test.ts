@@ -102,6 +102,7 @@ describe("the workbench", () => {
     // the child's recent file arrives first, then the start-up documents, then the open dialog's
     await answer("open_recent", doc("b.zh"));
     await answer("startup_documents", [doc("a.zh")]);
+    await answer("restore_recovery", { tabs: [], setAside: null });
     await answer("open_file", doc("c.zh"));
     await Promise.all([started, opening, recent]);
     expect(names(w).sort()).toEqual(["a.zh", "b.zh", "c.zh", `${START_EXAMPLE.id}.zh`].sort());
@@ -145,5 +146,25 @@ describe("the workbench", () => {
     w.get().question!.answer("discard");
     expect(await restart).toBe(false);
     expect(notes).toEqual([TEXTS.tk.unsaved]);
+  });
+
+  it("brings back unsaved work after the start-up documents and says how much, and what came back as new", async () => {
+    const { host, notes, answer } = fakeHost();
+    const w = new Workbench(exampleTab(START_EXAMPLE), host);
+    const started = w.start(START_EXAMPLE.code);
+    await answer("startup_documents", []);
+    await answer("restore_recovery", {
+      tabs: [
+        { name: "a.zh", text: "ýaz 2\n", document: doc("a.zh"), changed: false },
+        { name: "b.zh", text: "ýaz 3\n", document: null, changed: true },
+      ],
+      setAside: "/home/aman/.local/share/org.nuvra.ide/recovery.json.damaged-1",
+    });
+    await started;
+    expect(names(w)).toEqual(["a.zh", "b.zh"]);
+    expect(notes).toEqual([
+      "Dikeldiş faýlyny okap bolmady, ol bir gyra goýuldy: /home/aman/.local/share/org.nuvra.ide/recovery.json.damaged-1",
+      "Saklanmadyk 2 programma dikeldildi. Faýly soň üýtgedilen programma täze tabda açyldy.",
+    ]);
   });
 });

@@ -7,6 +7,7 @@ import type { HostDocument, Workspace, WorkspaceFile } from "../host/types";
 import type { Example } from "../examples/examples";
 import { messageOf } from "../host/host";
 import { Store } from "../state/store";
+import { restoreTabs, type Restored } from "./recovery";
 import { resolveUnsaved, saveTab, type UnsavedAnswer } from "./saving";
 import { activeAfterClose, activeTab, blankTab, exampleTab, mergeStartup, openDocument, reusableExampleTab, type Tab } from "./tabs";
 
@@ -132,16 +133,31 @@ export class Workbench extends Store<WorkbenchState> {
 
   // ---- with the host
 
-  // The recent list, the start-up documents, then the editor may show.
+  // The recent list, the start-up documents and the unsaved work kept from before; then the
+  // editor may show.
   async start(startCode: string): Promise<void> {
     void this.guarded(async () => this.setRecent(await this.host.invoke<string[]>("recent_files")));
     try {
       this.mergeStartup(await this.host.invoke<HostDocument[]>("startup_documents"), startCode);
+      this.restore(await this.host.invoke<Restored>("restore_recovery"));
     } catch (error) {
       this.host.notify(messageOf(error));
     } finally {
       this.update((s) => (s.ready ? s : { ...s, ready: true }));
     }
+  }
+
+  // Unsaved work from before a crash comes back, and the child is told.
+  restore({ tabs, setAside }: Restored): void {
+    const t = this.host.texts();
+    if (setAside) this.host.notify(t.recoverySetAside.replace("{path}", setAside));
+    if (tabs.length === 0) return;
+    this.update((s) => {
+      const restored = restoreTabs(s.tabs, tabs);
+      return { ...s, tabs: restored.tabs, activeKey: restored.active, mainView: "editor" };
+    });
+    const count = t.restored.replace("{count}", String(tabs.length));
+    this.host.notify(tabs.some((tab) => tab.changed) ? `${count} ${t.restoredAsNew}` : count);
   }
 
   async refreshRecent(): Promise<void> {

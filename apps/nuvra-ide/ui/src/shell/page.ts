@@ -6,6 +6,7 @@ import { TEXTS } from "../i18n/texts";
 import { applySettings, SettingsStore } from "../settings/settings";
 import { Store } from "../state/store";
 import { START_EXAMPLE } from "../examples/examples";
+import { Autosaver } from "../files/recovery";
 import { exampleTab, type Tab } from "../files/tabs";
 import { Workbench } from "../files/workbench";
 import { Checks } from "../editor/checker";
@@ -49,6 +50,22 @@ export function createPage() {
     (error) => notify(messageOf(error)),
   );
 
+  // Unsaved work goes to the host a moment after typing stops, and at once on switching tabs,
+  // running, and when a question about it closes. A failure is shown once, not every second.
+  let lastAutosaveError = "";
+  const autosave = new Autosaver(
+    async (tabs) => {
+      await invoke("save_recovery", { tabs });
+      lastAutosaveError = "";
+    },
+    (error) => {
+      const text = messageOf(error);
+      if (text !== lastAutosaveError) notify(text);
+      lastAutosaveError = text;
+    },
+  );
+  let autosaving = false; // from when the kept work is back in the tabs
+
   const stopRun = async () => {
     if (runs.runId) await invoke("stop_program", { runId: runs.runId }).catch(() => {});
   };
@@ -59,6 +76,7 @@ export function createPage() {
     prepareRestart: async () => {
       if (!(await workbench.settleAll(true))) return false;
       await stopRun();
+      await autosave.clear();
       return true;
     },
   });
@@ -70,6 +88,7 @@ export function createPage() {
     try {
       if (!(await workbench.settleAll(false))) return;
       await stopRun();
+      await autosave.clear(); // every tab was saved or let go: nothing is left to restore
       await destroyWindow();
     } catch (error) {
       notify(messageOf(error));
@@ -78,9 +97,11 @@ export function createPage() {
     }
   };
 
-  // The check while typing follows the active tab; the keyboard comes back once a question closed.
+  // The check while typing follows the active tab; the keyboard comes back once a question
+  // closed; unsaved work is kept.
   let checked: Tab | undefined;
   let asking = false;
+  let shownKey: string | null = null;
   const followWorkbench = () => {
     const tab = workbench.active();
     if (tab?.key !== checked?.key || tab?.content !== checked?.content) {
@@ -89,7 +110,12 @@ export function createPage() {
     }
     const askingNow = workbench.get().question !== null;
     if (asking && !askingNow) focus.ask();
+    if (autosaving) {
+      autosave.changed(workbench.get().tabs);
+      if ((asking && !askingNow) || (tab?.key ?? null) !== shownKey) void autosave.flush();
+    }
     asking = askingNow;
+    shownKey = tab?.key ?? null;
   };
 
   return {
@@ -105,7 +131,10 @@ export function createPage() {
     texts,
     closeWindow,
 
-    run: () => runs.run(workbench.active(), workbench.get().ready),
+    run: () => {
+      void autosave.flush();
+      return runs.run(workbench.active(), workbench.get().ready);
+    },
 
     async openFolder() {
       const path = await workbench.openFolder(settings.get().defaultFolder);
@@ -138,7 +167,10 @@ export function createPage() {
       window.addEventListener("resize", resized);
       const stops = [unsubscribe, () => window.removeEventListener("resize", resized), () => checks.cancel()];
       if (inHost) {
-        void workbench.start(START_EXAMPLE.code);
+        void workbench.start(START_EXAMPLE.code).then(() => {
+          autosaving = true;
+          followWorkbench();
+        });
         stops.push(
           listen("nuvra-close-requested", () => {
             acknowledgeClose();
