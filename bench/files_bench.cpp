@@ -1,11 +1,14 @@
-// Speed of the file work a child waits for: listing a big folder, opening and saving 1 MiB.
+// Speed of the file work a child waits for: listing a big folder, opening and saving 1 MiB, and
+// keeping 1 MiB of unsaved work.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "nuvra/files/documents.hpp"
+#include "nuvra/files/recovery.hpp"
 #include "nuvra/files/workspace.hpp"
 
 namespace {
@@ -61,5 +64,33 @@ void BM_SaveOneMiB(benchmark::State& state) {
   fs::remove_all(root);
 }
 BENCHMARK(BM_SaveOneMiB)->Unit(benchmark::kMillisecond);
+
+// A 1 MiB program as the page's autosave sends it: what the window's event loop does with it is
+// reading the message; the writing happens on a worker (below).
+std::string one_mib_program() {
+  std::string text;
+  for (int i = 0; text.size() < 1'048'576; ++i) text += "goý san" + std::to_string(i) + " = giriz(\"Ýaşyň näçe?\")\n";
+  return text;
+}
+
+void BM_AutosaveMessageOnTheEventLoop(benchmark::State& state) {
+  const nlohmann::ordered_json message = {
+      {"command", "save_recovery"},
+      {"args", {{"tabs", {{{"name", "uly.zh"}, {"fileId", nullptr}, {"text", one_mib_program()}}}}}}};
+  const std::string text = message.dump();
+  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::ordered_json::parse(text));
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_AutosaveMessageOnTheEventLoop)->Unit(benchmark::kMillisecond);
+
+void BM_WriteRecoveryOneMiB(benchmark::State& state) {
+  const fs::path root = fresh_folder("nuvra-bench-recovery");
+  const std::vector<nuvra::files::UnsavedTab> tabs = {{"uly.zh", one_mib_program(), {}, {}}};
+  for (auto _ : state) {
+    if (!nuvra::files::write_recovery(root, tabs)) state.SkipWithError("write failed");
+  }
+  fs::remove_all(root);
+}
+BENCHMARK(BM_WriteRecoveryOneMiB)->Unit(benchmark::kMillisecond);
 
 }  // namespace

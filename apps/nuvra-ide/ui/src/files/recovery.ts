@@ -74,7 +74,7 @@ export class Autosaver {
   ) {}
 
   changed(tabs: readonly Tab[]): void {
-    this.latest = unsavedTabs(tabs);
+    this.latest = tabs; // which of them are unsaved is worked out when they are sent
     if (this.timer !== undefined) clearTimeout(this.timer);
     this.timer = setTimeout(() => void this.flush(), this.delayMs);
   }
@@ -95,7 +95,7 @@ export class Autosaver {
   }
 
   private async sendLatest(): Promise<void> {
-    const tabs = this.latest;
+    const tabs = this.latest && unsavedTabs(this.latest);
     this.latest = null;
     if (!tabs || (this.sent && sameTabs(tabs, this.sent))) return;
     try {

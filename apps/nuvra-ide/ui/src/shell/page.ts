@@ -98,24 +98,32 @@ export function createPage() {
   };
 
   // The check while typing follows the active tab; the keyboard comes back once a question
-  // closed; unsaved work is kept.
+  // closed; unsaved work is kept. The editor may report many changes in one go: they are looked
+  // at once, after it, and tabs are told apart as values (a changed tab is a new one), never by
+  // comparing their texts.
   let checked: Tab | undefined;
   let asking = false;
   let shownKey: string | null = null;
+  let following = false;
   const followWorkbench = () => {
-    const tab = workbench.active();
-    if (tab?.key !== checked?.key || tab?.content !== checked?.content) {
-      checked = tab;
-      checks.follow(inHost ? tab : undefined);
-    }
-    const askingNow = workbench.get().question !== null;
-    if (asking && !askingNow) focus.ask();
-    if (autosaving) {
-      autosave.changed(workbench.get().tabs);
-      if ((asking && !askingNow) || (tab?.key ?? null) !== shownKey) void autosave.flush();
-    }
-    asking = askingNow;
-    shownKey = tab?.key ?? null;
+    if (following) return;
+    following = true;
+    queueMicrotask(() => {
+      following = false;
+      const tab = workbench.active();
+      if (tab !== checked) {
+        checked = tab;
+        checks.follow(inHost ? tab : undefined);
+      }
+      const askingNow = workbench.get().question !== null;
+      if (asking && !askingNow) focus.ask();
+      if (autosaving) {
+        autosave.changed(workbench.get().tabs);
+        if ((asking && !askingNow) || (tab?.key ?? null) !== shownKey) void autosave.flush();
+      }
+      asking = askingNow;
+      shownKey = tab?.key ?? null;
+    });
   };
 
   return {
