@@ -39,6 +39,9 @@ std::expected<void, Error> remember_recent(std::vector<std::string>& recent, con
   // Compact, no line break at the end; never a torn list after a crash.
   const std::string text =
       nlohmann::json(recent).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::error_code error;
+  fs::create_directories(data_dir, error);
+  if (error) return std::unexpected(error.message());
   return platform::write_whole(data_dir / kRecentFileName, text, 0644);
 }
 

@@ -68,6 +68,9 @@ std::expected<void, Error> write_recovery(const fs::path& data_dir, const std::v
   }
   const std::string text = Json{{"format", kRecoveryFormat}, {"tabs", std::move(list)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
   if (text.size() > kMaxRecoveryBytes) return std::unexpected(texts::kRecoveryTooLarge);
+  std::error_code error;
+  fs::create_directories(data_dir, error);
+  if (error) return std::unexpected(error.message());
   return platform::write_whole(file, text, 0600);
 }
 

@@ -150,7 +150,7 @@ TEST_F(Files, WorkspaceFolder) {
   EXPECT_EQ(call("refresh_folder").error(), "No such file or directory");
 }
 
-TEST_F(Files, ExportSvg) {
+TEST_F(Files, ExportPictures) {
   const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg"></svg>)";
   dialogs_.answers = {root_ / "nuvra-cyzgy.svg"};
   EXPECT_EQ(call("export_svg", {{"svg", svg}}).value(), Json(true));
@@ -166,6 +166,18 @@ TEST_F(Files, ExportSvg) {
   EXPECT_EQ(call("export_svg", {{"svg", svg}}).error(), "No such file or directory");
   dialogs_.answers = {};
   EXPECT_EQ(call("export_svg", {{"svg", svg}}).value(), Json(false));
+
+  // A PNG arrives in Base64 and is written as its bytes.
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\rIHDR", 8);
+  dialogs_.answers = {root_ / "cyzgy.png"};
+  EXPECT_EQ(call("export_png", {{"png", "iVBORw0KGgoAAAANSUhEUg=="}}).value(), Json(true));
+  EXPECT_EQ(read(root_ / "cyzgy.png"), png);
+  EXPECT_EQ(dialogs_.suggested_names.back(), "nuvra-cyzgy.png");
+  EXPECT_EQ(dialogs_.filters.back().name, "PNG");
+  EXPECT_EQ(dialogs_.filters.back().extension, "png");
+  dialogs_.answers = {root_ / "cyzgy.svg"};
+  EXPECT_EQ(call("export_png", {{"png", "iVBORw0KGgo="}}).error(), ".png giňeltmesi gerek.");
+  EXPECT_EQ(call("export_png", {{"png", "not base64"}}).error(), "Invalid Base64 encoding");
 }
 
 // Unsaved tabs kept for a restart: a document comes back as itself while its file is as it was,

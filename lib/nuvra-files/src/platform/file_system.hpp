@@ -61,7 +61,7 @@ bool metadata_readable(const std::filesystem::path& path);
 std::expected<File, Error> create_exclusive(const std::filesystem::path& path, unsigned mode = 0644);
 
 // Writes `text` to `target` whole or not at all: a temporary file beside it, flushed, renamed
-// over the target, the folder flushed. The folder is made when missing.
+// over the target, the folder flushed.
 std::expected<void, Error> write_whole(const std::filesystem::path& target, std::string_view text, unsigned mode);
 
 // Whether `path` names a regular file itself (not a link to one); false when nothing is there.

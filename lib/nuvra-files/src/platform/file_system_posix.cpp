@@ -127,8 +127,6 @@ std::uint64_t process_id() { return static_cast<std::uint64_t>(::getpid()); }
 
 std::expected<void, Error> write_whole(const std::filesystem::path& target, std::string_view text, unsigned mode) {
   std::error_code error;
-  std::filesystem::create_directories(target.parent_path(), error);
-  if (error) return std::unexpected(error.message());
   const std::filesystem::path temporary =
       target.parent_path() / ("." + target.filename().string() + "-" + std::to_string(process_id()) + ".tmp");
   std::filesystem::remove(temporary, error);  // left by an earlier process of the same number

@@ -1,13 +1,12 @@
 // Documents, the workspace folder, the recent list and the drawing export.
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 
 #include "commands/arguments.hpp"
 #include "commands/command_table.hpp"
 #include "nuvra/files/json.hpp"
 #include "nuvra/files/recent.hpp"
+#include "nuvra/files/whole_file.hpp"
 #include "nuvra/files/workspace.hpp"
+#include "updates/base64.hpp"
 
 namespace nuvra::host {
 namespace {
@@ -15,11 +14,17 @@ namespace {
 namespace fs = std::filesystem;
 
 const FileFilter kSourceFilter{"Nuvra", "zh"};
-const FileFilter kSvgFilter{"SVG", "svg"};
-constexpr const char* kSuggestedSvgName = "nuvra-cyzgy.svg";
+// A drawing saved as a picture: its dialog filter, the name suggested, the refusal of another
+// extension.
+struct PictureKind {
+  FileFilter filter;
+  const char* suggested_name;
+  const char* extension_needed;
+};
+const PictureKind kSvgPicture{{"SVG", "svg"}, "nuvra-cyzgy.svg", ".svg giňeltmesi gerek."};
+const PictureKind kPngPicture{{"PNG", "png"}, "nuvra-cyzgy.png", ".png giňeltmesi gerek."};
 constexpr const char* kFileNotFound = "Faýl tapylmady.";
 constexpr const char* kOpenFolderFirst = "Ilki bukjany açyň.";
-constexpr const char* kSvgExtensionNeeded = ".svg giňeltmesi gerek.";
 
 std::unexpected<std::string> failure(std::string text) { return std::unexpected(std::move(text)); }
 
@@ -64,6 +69,15 @@ std::optional<fs::path> choose_source_name(Dialogs& dialogs, const std::string& 
     chosen = dialogs.save_file(kSourceFilter, completed.filename().string(), completed.parent_path());
   }
   return chosen;
+}
+
+// False when the person cancelled the dialog.
+CommandResult export_picture(HostContext& host, const PictureKind& kind, std::string_view bytes) {
+  const auto chosen = host.dialogs.save_file(kind.filter, kind.suggested_name);
+  if (!chosen) return Json(false);
+  if (!files::has_extension(*chosen, kind.filter.extension)) return failure(kind.extension_needed);
+  if (auto written = files::write_whole_file(*chosen, bytes); !written) return failure(written.error());
+  return Json(true);
 }
 
 template <typename T>
@@ -193,16 +207,13 @@ void CommandTable::add_file_commands() {
   });
 
   add("export_svg", Runs::OnWorker, [](HostContext& host, const Json& args) -> CommandResult {
-    const std::string svg = Arguments("export_svg", args).text("svg");
-    const auto chosen = host.dialogs.save_file(kSvgFilter, kSuggestedSvgName);
-    if (!chosen) return Json(false);
-    if (!files::has_extension(*chosen, "svg")) return failure(kSvgExtensionNeeded);
-    std::ofstream out(*chosen, std::ios::binary | std::ios::trunc);
-    if (!out) return failure(std::strerror(errno));
-    out.write(svg.data(), static_cast<std::streamsize>(svg.size()));
-    out.close();
-    if (!out) return failure(std::strerror(errno));
-    return Json(true);
+    return export_picture(host, kSvgPicture, Arguments("export_svg", args).text("svg"));
+  });
+
+  add("export_png", Runs::OnWorker, [](HostContext& host, const Json& args) -> CommandResult {
+    const auto png = updates::decode_base64(Arguments("export_png", args).text("png"));
+    if (!png) return failure(png.error());
+    return export_picture(host, kPngPicture, {reinterpret_cast<const char*>(png->data()), png->size()});
   });
 }
 

@@ -4,6 +4,7 @@ import type { Settings } from "../settings/settings";
 import type { Tab } from "../files/tabs";
 import type { Diagnostic } from "../host/types";
 import { markerMessage, markerRange } from "./diagnostics";
+import { shownDiagnostics, type Suggestion } from "./didYouMean";
 import { LANGUAGE_ID } from "./language";
 import type { Monaco } from "./monaco-setup";
 import type { editor as MonacoEditor } from "monaco-editor/esm/vs/editor/editor.api";
@@ -16,6 +17,7 @@ export interface EditorApi {
   showNoModel(): void;
   focus(): void;
   act(action: EditorAction): void;
+  replace(suggestion: Suggestion, word: string): void; // a word for one it may have meant
 }
 
 interface Props {
@@ -158,6 +160,15 @@ export function EditorArea(p: Props) {
       focus() {
         editor.focus();
       },
+      replace({ line, column, word }, candidate) {
+        const range = new monaco.Range(line, column, line, column + word.length);
+        if (editor.getModel()?.getValueInRange(range) !== word) return; // typed over meanwhile
+        editor.pushUndoStop();
+        editor.executeEdits("did-you-mean", [{ range, text: candidate }]);
+        editor.pushUndoStop();
+        editor.setPosition({ lineNumber: line, column: column + candidate.length });
+        editor.focus();
+      },
       act(action) {
         editor.focus();
         if (action === "selectAll") {
@@ -221,6 +232,7 @@ export function EditorArea(p: Props) {
     const model = editorRef.current?.getModel();
     if (!monaco || !model) return;
     const lines = model.getLineCount();
+    shownDiagnostics.set(model, p.diagnostics);
     monaco.editor.setModelMarkers(
       model,
       "nuvra",

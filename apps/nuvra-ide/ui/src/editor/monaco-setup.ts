@@ -5,6 +5,8 @@ import * as monaco from "monaco-editor/esm/vs/editor/editor.api";
 import EditorWorker from "monaco-editor/esm/vs/editor/editor.worker?worker";
 import { THEMES } from "./themes";
 import { COMPLETIONS, INDENT_AFTER, LANGUAGE_ID, OUTDENT_LINE, TOKENS, WORD_PATTERN, helpFor } from "./language";
+import { TEXTS, type Language } from "../i18n/texts";
+import { shownDiagnostics, suggestionFor } from "./didYouMean";
 
 export type Monaco = typeof monaco;
 
@@ -71,6 +73,38 @@ export function registerLanguage(): Monaco {
         range: new monaco.Range(position.lineNumber, word.startColumn, position.lineNumber, word.endColumn),
         contents: [{ value: `**${word.word}**` }, { value: help }],
       };
+    },
+  });
+
+  // "Did you mean «ýaz»?" on a word typed without Turkmen letters: the light bulb and Ctrl+.
+  monaco.languages.registerCodeActionProvider(LANGUAGE_ID, {
+    provideCodeActions(model, range) {
+      const language: Language = document.documentElement.lang === "en" ? "en" : "tk";
+      const source = model.getValue();
+      const actions: monaco.languages.CodeAction[] = [];
+      for (const diagnostic of shownDiagnostics.get(model) ?? []) {
+        if (diagnostic.line < range.startLineNumber || diagnostic.line > range.endLineNumber) continue;
+        const suggestion = suggestionFor(diagnostic, source);
+        if (!suggestion) continue;
+        const { line, column, word, candidates } = suggestion;
+        for (const candidate of candidates) {
+          actions.push({
+            title: TEXTS[language].didYouMean.replace("{word}", candidate),
+            kind: "quickfix",
+            isPreferred: candidates.length === 1,
+            edit: {
+              edits: [
+                {
+                  resource: model.uri,
+                  versionId: model.getVersionId(),
+                  textEdit: { range: new monaco.Range(line, column, line, column + word.length), text: candidate },
+                },
+              ],
+            },
+          });
+        }
+      }
+      return { actions, dispose() {} };
     },
   });
 

@@ -22,6 +22,8 @@ export type EditorTexts = typeof tk;
 export const EDITOR_TEXTS: Record<Language, EditorTexts> = { tk, en };
 
 export const COMPONENT_TURKMEN: Readonly<Record<string, string>> = {
+  // the quick fix of a word typed without Turkmen letters
+  "Quick Fix": "Çalt düzediş",
   // the find and replace box
   "Find": "Tap",
   "Find / Replace": "Tap / Çalyş",

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { Download, Grid3x3, RotateCcw, Shapes, Trash2, ZoomIn, ZoomOut } from "lucide-react";
+import { Copy, Download, Grid3x3, ImageDown, RotateCcw, Shapes, Trash2, ZoomIn, ZoomOut } from "lucide-react";
 import type { Texts } from "../i18n/texts";
 import { FIXED } from "../i18n/texts";
 import { drawingSource, zoomIn, zoomOut, zoomPercent } from "./zoom";
@@ -9,10 +9,12 @@ interface Props {
   drawing: string | null;
   onClear(): void;
   onExport(svg: string): void;
+  onExportPng(svg: string): void;
+  onCopy(svg: string): void;
 }
 
 // Mounted afresh each time the view is shown, so zoom and grid start over.
-export function GraphicsView({ t, drawing, onClear, onExport }: Props) {
+export function GraphicsView({ t, drawing, onClear, onExport, onExportPng, onCopy }: Props) {
   const [zoom, setZoom] = useState(1);
   const [grid, setGrid] = useState(true);
   return (
@@ -46,6 +48,14 @@ export function GraphicsView({ t, drawing, onClear, onExport }: Props) {
           <button className="tool small-tool" disabled={!drawing} onClick={() => drawing && onExport(drawing)}>
             <Download size={14} />
             {t.export}
+          </button>
+          <button className="tool small-tool" disabled={!drawing} onClick={() => drawing && onExportPng(drawing)}>
+            <ImageDown size={14} />
+            {t.exportPng}
+          </button>
+          <button className="tool small-tool" disabled={!drawing} onClick={() => drawing && onCopy(drawing)}>
+            <Copy size={14} />
+            {t.copyDrawing}
           </button>
         </div>
       </div>

@@ -1,6 +1,6 @@
 import { useEffect, useRef } from "react";
 import type { FormEvent, ReactElement } from "react";
-import { AlertCircle, ArrowRight, CheckCircle2, Copy, Eraser, FileCode2, Loader2, Maximize2, Terminal, Turtle } from "lucide-react";
+import { AlertCircle, ArrowRight, CheckCircle2, Copy, Eraser, FileCode2, Lightbulb, Loader2, Maximize2, Terminal, Turtle } from "lucide-react";
 import type { Texts } from "../i18n/texts";
 import { FIXED } from "../i18n/texts";
 import type { Diagnostic, InputRequest } from "../host/types";
@@ -8,6 +8,7 @@ import type { LastRun } from "../editor/diagnostics";
 import { diagnosticLocation } from "../editor/diagnostics";
 import { GraphicsView } from "../graphics/GraphicsView";
 import type { PanelView } from "./run";
+import type { Suggestion } from "../editor/didYouMean";
 
 interface Props {
   t: Texts;
@@ -22,6 +23,7 @@ interface Props {
   answer: string;
   submitting: boolean;
   diagnostics: Diagnostic[];
+  suggestions: readonly (Suggestion | null)[]; // one per diagnostic
   drawing: string | null;
   onView(view: PanelView): void;
   onAnswer(text: string): void;
@@ -30,8 +32,11 @@ interface Props {
   onClear(): void;
   onExpand(): void;
   onReveal(d: Diagnostic): void;
+  onApplySuggestion(suggestion: Suggestion, word: string): void;
   onClearDrawing(): void;
   onExport(svg: string): void;
+  onExportPng(svg: string): void;
+  onCopyDrawing(svg: string): void;
 }
 
 export function OutputPanel(p: Props) {
@@ -79,7 +84,16 @@ export function OutputPanel(p: Props) {
       <div className="panel-body">
         {p.view === "output" && <OutputView {...p} />}
         {p.view === "errors" && <ProblemsView {...p} />}
-        {p.view === "graphics" && <GraphicsView t={t} drawing={p.drawing} onClear={p.onClearDrawing} onExport={p.onExport} />}
+        {p.view === "graphics" && (
+          <GraphicsView
+            t={t}
+            drawing={p.drawing}
+            onClear={p.onClearDrawing}
+            onExport={p.onExport}
+            onExportPng={p.onExportPng}
+            onCopy={p.onCopyDrawing}
+          />
+        )}
       </div>
     </section>
   );
@@ -184,15 +198,26 @@ function ProblemsView(p: Props) {
   return (
     <div className="problems">
       {p.diagnostics.map((d, i) => (
-        <button key={i} className="problem" onClick={() => p.onReveal(d)}>
-          <AlertCircle size={15} className="problem-icon" />
-          <span className="problem-text">
-            <strong>{d.message}</strong>
-            <span>{d.suggestion}</span>
-            <small className="muted">{d.original_message}</small>
-          </span>
-          <span className="problem-location">{diagnosticLocation(p.activeTabName, d)}</span>
-        </button>
+        <div key={i} className="problem-entry">
+          <button className="problem" onClick={() => p.onReveal(d)}>
+            <AlertCircle size={15} className="problem-icon" />
+            <span className="problem-text">
+              <strong>{d.message}</strong>
+              <span>{d.suggestion}</span>
+              <small className="muted">{d.original_message}</small>
+            </span>
+            <span className="problem-location">{diagnosticLocation(p.activeTabName, d)}</span>
+          </button>
+          {p.suggestions[i]?.candidates.map((word) => (
+            <div key={word} className="did-you-mean">
+              <Lightbulb size={14} className="did-you-mean-icon" />
+              <span>{t.didYouMean.replace("{word}", word)}</span>
+              <button className="outline small-tool" onClick={() => p.onApplySuggestion(p.suggestions[i]!, word)}>
+                {t.applyFix}
+              </button>
+            </div>
+          ))}
+        </div>
       ))}
     </div>
   );

@@ -27,6 +27,7 @@ import { ExamplesView } from "../examples/ExamplesView";
 import { EditorArea, releaseModel, type EditorApi, type EditorAction } from "../editor/EditorArea";
 import { EDITOR_TEXTS } from "../editor/texts";
 import { currentDiagnostics } from "../editor/diagnostics";
+import { suggestionFor } from "../editor/didYouMean";
 import { OutputPanel } from "../run/OutputPanel";
 import { clampPanelHeight, draggedHeight, steppedHeight } from "../run/panel";
 
@@ -53,6 +54,11 @@ export function App({ page }: { page: Page }) {
   const t = TEXTS[settings.language];
   const tab = activeTab(tabs, activeKey); // as this render shows it
   const diagnostics = useMemo(() => currentDiagnostics(tab, run.lastRun, checks), [tab, run.lastRun, checks]);
+  // Read only while the Problems view shows: it looks through the program's text.
+  const suggestions = useMemo(
+    () => (panelState.view === "errors" && tab ? diagnostics.map((d) => suggestionFor(d, tab.content)) : []),
+    [panelState.view, diagnostics, tab],
+  );
   const editorApi = useRef<EditorApi | null>(null);
   const modal = settingsOpen || question !== null;
   const modalNow = useRef(modal);
@@ -270,6 +276,7 @@ export function App({ page }: { page: Page }) {
                   answer={run.answer}
                   submitting={run.submitting}
                   diagnostics={diagnostics}
+                  suggestions={suggestions}
                   drawing={run.drawing}
                   onView={(view) => panel.show(view)}
                   onAnswer={(answer) => runs.type(answer)}
@@ -281,8 +288,14 @@ export function App({ page }: { page: Page }) {
                     workbench.showView("editor");
                     editorApi.current?.reveal(d);
                   }}
+                  onApplySuggestion={(suggestion, word) => {
+                    workbench.showView("editor");
+                    editorApi.current?.replace(suggestion, word);
+                  }}
                   onClearDrawing={() => runs.clearDrawing()}
                   onExport={(svg) => void page.exportDrawing(svg)}
+                  onExportPng={(svg) => void page.exportPng(svg)}
+                  onCopyDrawing={(svg) => void page.copyDrawing(svg)}
                 />
               </>
             )}

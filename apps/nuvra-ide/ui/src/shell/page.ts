@@ -10,6 +10,7 @@ import { Autosaver } from "../files/recovery";
 import { exampleTab, type Tab } from "../files/tabs";
 import { Workbench } from "../files/workbench";
 import { Checks } from "../editor/checker";
+import { base64Of, drawingPng } from "../graphics/png";
 import { Panel } from "../run/panel";
 import { RunStore } from "../run/runStore";
 import { Updates } from "../updates/updates";
@@ -23,6 +24,9 @@ export class FocusRequests extends Store<number> {
   }
   readonly ask = (): void => this.update((n) => n + 1);
 }
+
+// The drawing area's colour in the theme shown.
+const canvasColour = () => getComputedStyle(document.documentElement).getPropertyValue("--bg").trim() || "#ffffff";
 
 export function createPage() {
   const settings = new SettingsStore();
@@ -161,6 +165,27 @@ export function createPage() {
     async exportDrawing(svg: string) {
       try {
         if (await invoke<boolean>("export_svg", { svg })) notify(texts().saved);
+      } catch (error) {
+        notify(messageOf(error));
+      }
+    },
+
+    // The drawing as a picture: saved through the dialog, or put on the clipboard for pasting
+    // into a document or a message.
+    async exportPng(svg: string) {
+      try {
+        const png = await base64Of(await drawingPng(svg, canvasColour()));
+        if (await invoke<boolean>("export_png", { png })) notify(texts().saved);
+      } catch (error) {
+        notify(messageOf(error));
+      }
+    },
+
+    async copyDrawing(svg: string) {
+      try {
+        const png = await drawingPng(svg, canvasColour());
+        await navigator.clipboard.write([new ClipboardItem({ "image/png": png })]);
+        notify(texts().copied);
       } catch (error) {
         notify(messageOf(error));
       }
