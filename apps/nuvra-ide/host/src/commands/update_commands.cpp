@@ -1,5 +1,5 @@
-// The four update commands: check and download on a worker, install and confirm on the event
-// loop, where their file and process work is short.
+// The update commands: check and download on a worker, install and confirm on the event loop,
+// where their file and process work is short; and where updates come from.
 #include "commands/command_table.hpp"
 
 namespace nuvra::host {
@@ -19,6 +19,11 @@ Json info_json(const updates::UpdateInfo& info) {
 }  // namespace
 
 void CommandTable::add_update_commands() {
+  // Whether the updates section offers updates, or says they come with the system's packages.
+  add("update_source", Runs::OnEventLoop, [](HostContext& context, const Json&) -> CommandResult {
+    return Json{{"bySystem", updates::updated_by_system(context.updater.config)}};
+  });
+
   add("check_update", Runs::OnWorker, [](HostContext& context, const Json&) -> CommandResult {
     const auto info = updates::check_update(context.updater.updates, context.updater.config);
     if (!info) return std::unexpected(info.error());

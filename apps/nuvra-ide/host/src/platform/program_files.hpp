@@ -59,6 +59,9 @@ std::expected<void, std::string> own_private_folders(const std::filesystem::path
 // Whether `path` names a symbolic link.
 bool is_link(const std::filesystem::path& path);
 
+// The user who owns a file.
+std::expected<uid_t, std::string> file_owner(const std::filesystem::path& path);
+
 // The permission bits of a file.
 std::expected<mode_t, std::string> file_mode(const std::filesystem::path& path);
 

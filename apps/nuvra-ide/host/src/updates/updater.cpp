@@ -46,6 +46,16 @@ std::expected<Bytes, std::string> fetch_envelope(const UpdaterConfig& config) {
 
 }  // namespace
 
+bool updated_by_system(const UpdaterConfig& config) {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::canonical(config.running_program, error);
+  if (error) return true;
+  const std::string path = program.string();
+  if (path.starts_with("/usr/") && !path.starts_with("/usr/local/")) return true;
+  const auto owner = platform::file_owner(program);
+  return !owner || *owner != ::geteuid() || !platform::can_write_in(program.parent_path());
+}
+
 std::expected<std::optional<UpdateInfo>, std::string> check_update(Updates& updates,
                                                                    const UpdaterConfig& config) {
   auto envelope = fetch_envelope(config);

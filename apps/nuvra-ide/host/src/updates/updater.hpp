@@ -51,6 +51,11 @@ struct UpdateInfo {
   bool delta = false;
 };
 
+// Whether this program is updated with the system's packages rather than by itself: a program
+// under /usr (outside /usr/local) is the package manager's, and one this user may not replace
+// (another owner's, or in a folder they cannot write) cannot update itself.
+bool updated_by_system(const UpdaterConfig& config);
+
 // Worker side. None when nothing newer is offered.
 std::expected<std::optional<UpdateInfo>, std::string> check_update(Updates& updates,
                                                                    const UpdaterConfig& config);

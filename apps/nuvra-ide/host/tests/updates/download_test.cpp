@@ -527,5 +527,17 @@ TEST_F(UpdateCommands, CheckDownloadAndInstallAnswerThePage) {
   EXPECT_EQ(*call("finish_update"), Json(nullptr));
 }
 
+// A program the system's packages installed, or one this user may not replace, is not offered
+// updates of its own.
+TEST_F(UpdateCommands, UpdatesComeWithTheSystemsPackagesForAProgramItCannotReplace) {
+  EXPECT_EQ(call("update_source").value().dump(), R"({"bySystem":false})");
+  updater_.config.running_program = "/usr/bin/env";
+  EXPECT_EQ(call("update_source").value().dump(), R"({"bySystem":true})");
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's program needs root to make";
+  updater_.config.running_program = write("app/theirs/nuvra-ide", "program");
+  ASSERT_EQ(::chown(updater_.config.running_program.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(call("update_source").value().dump(), R"({"bySystem":true})");
+}
+
 }  // namespace
 }  // namespace nuvra::host::testing

@@ -200,6 +200,7 @@ export function createPage() {
       window.addEventListener("resize", resized);
       const stops = [unsubscribe, () => window.removeEventListener("resize", resized), () => checks.cancel()];
       if (inHost) {
+        void updates.start();
         void workbench.start(START_EXAMPLE.code).then(() => {
           autosaving = true;
           followWorkbench();

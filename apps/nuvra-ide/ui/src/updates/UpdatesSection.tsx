@@ -51,35 +51,47 @@ function Status({ t, state }: { t: UpdateTexts; state: UpdateState }) {
 
 export function UpdatesSection({ t, state, inHost, onCheck, onDownload, onInstall }: Props) {
   const heading = useId();
-  const { phase } = state;
   return (
     <section className="updates" aria-labelledby={heading}>
       <div className="updates-heading">
         <strong id={heading}>{t.title}</strong>
         <span className="muted">{`Nuvra ${FIXED.version}`}</span>
       </div>
-      <p className="muted">{t.hint}</p>
-      <Status t={t} state={state} />
-      <div className="updates-actions">
-        {(phase === "idle" || phase === "current" || phase === "error" || phase === "checking") && (
-          <button className="outline" disabled={phase === "checking" || !inHost} onClick={onCheck}>
-            <RefreshCw size={14} />
-            {phase === "checking" ? t.checking : t.check}
-          </button>
-        )}
-        {phase === "available" && (
-          <button className="primary" onClick={onDownload}>
-            <Download size={14} />
-            {t.download}
-          </button>
-        )}
-        {(phase === "ready" || phase === "installing") && (
-          <button className="primary" disabled={phase === "installing"} onClick={onInstall}>
-            <RefreshCw size={14} />
-            {phase === "installing" ? t.installing : t.install}
-          </button>
-        )}
-      </div>
+      {state.bySystem ? (
+        <p className="updates-by-system">{t.bySystem}</p>
+      ) : (
+        <>
+          <p className="muted">{t.hint}</p>
+          <Status t={t} state={state} />
+          <Actions t={t} state={state} inHost={inHost} onCheck={onCheck} onDownload={onDownload} onInstall={onInstall} />
+        </>
+      )}
     </section>
+  );
+}
+
+function Actions({ t, state, inHost, onCheck, onDownload, onInstall }: Props) {
+  const { phase } = state;
+  return (
+    <div className="updates-actions">
+      {(phase === "idle" || phase === "current" || phase === "error" || phase === "checking") && (
+        <button className="outline" disabled={phase === "checking" || !inHost} onClick={onCheck}>
+          <RefreshCw size={14} />
+          {phase === "checking" ? t.checking : t.check}
+        </button>
+      )}
+      {phase === "available" && (
+        <button className="primary" onClick={onDownload}>
+          <Download size={14} />
+          {t.download}
+        </button>
+      )}
+      {(phase === "ready" || phase === "installing") && (
+        <button className="primary" disabled={phase === "installing"} onClick={onInstall}>
+          <RefreshCw size={14} />
+          {phase === "installing" ? t.installing : t.install}
+        </button>
+      )}
+    </div>
   );
 }

@@ -16,6 +16,7 @@ const tk = {
   installing: "Gaýtadan açylýar…",
   error: "Täzeleniş başartmady. Internet baglanyşygyny barla we täzeden synanyş.",
   hint: "Diňe barlamak düwmesine basanyňda internete birikýär. Täzeleniş ilki barlanýar; işiňi ýitirmän gaýtadan açyp bilersiň.",
+  bySystem: "Täzelenişler ulgamyň bukjalary bilen gelýär.",
 };
 
 export type UpdateTexts = typeof tk;
@@ -35,6 +36,7 @@ const en: UpdateTexts = {
   installing: "Restarting…",
   error: "Update failed. Check your connection and try again.",
   hint: "Connects only when you check. Updates are verified before installation; you can save your work before restarting.",
+  bySystem: "Updates come with the system's packages.",
 };
 
 export const UPDATE_TEXTS: Record<Language, UpdateTexts> = { tk, en };

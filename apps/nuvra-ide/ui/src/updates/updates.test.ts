@@ -112,3 +112,20 @@ describe("the start-up confirmation", () => {
     expect(quiet).not.toHaveBeenCalled();
   });
 });
+
+describe("where updates come from", () => {
+  it("is the system's packages when the program says so, and the program itself otherwise", async () => {
+    for (const [answer, bySystem] of [[{ bySystem: true }, true], [{ bySystem: false }, false], [null, false]] as const) {
+      const updates = new Updates({
+        invoke: async <T,>() => {
+          if (!answer) throw new Error("no such command");
+          return answer as T;
+        },
+        listen: () => () => {},
+        prepareRestart: async () => true,
+      });
+      await updates.start();
+      expect(updates.get().bySystem).toBe(bySystem);
+    }
+  });
+});

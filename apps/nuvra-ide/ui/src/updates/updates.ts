@@ -25,9 +25,10 @@ export interface UpdateState {
   progress: UpdateProgress | null;
   detail: string;
   busy: boolean;
+  bySystem: boolean; // updates come with the system's packages: nothing to check or install here
 }
 
-export const INITIAL_UPDATE_STATE: UpdateState = { phase: "idle", info: null, progress: null, detail: "", busy: false };
+export const INITIAL_UPDATE_STATE: UpdateState = { phase: "idle", info: null, progress: null, detail: "", busy: false, bySystem: false };
 
 export interface UpdateHost {
   invoke<T>(command: string): Promise<T>;
@@ -39,6 +40,16 @@ export interface UpdateHost {
 export class Updates extends Store<UpdateState> {
   constructor(private readonly host: UpdateHost) {
     super(INITIAL_UPDATE_STATE);
+  }
+
+  // Asks the program where its updates come from; without an answer it offers them itself.
+  async start(): Promise<void> {
+    try {
+      const { bySystem } = await this.host.invoke<{ bySystem: boolean }>("update_source");
+      this.set({ bySystem });
+    } catch {
+      // the section stays as it is
+    }
   }
 
   check(): Promise<void> {
