@@ -6,7 +6,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { Keys, waitFor } from "./webdriver.mjs";
-import { WindowWork, activeTabName, editorHasKeyboard, editorShows, editorText, notification, shot } from "./window.mjs";
+import { WindowWork, activeTabName, editorHasKeyboard, editorText, notification, shot, typeProgram } from "./window.mjs";
 
 const w = new WindowWork("child");
 before(() => w.start());
@@ -17,15 +17,6 @@ const tabCount = async (s) => (await s.findAll(".tab-strip [role=tab]")).length;
 const focused = (s) => s.script("return document.activeElement?.id || document.activeElement?.getAttribute('role') || document.activeElement?.tagName");
 const answerHasKeyboard = (s) => s.script("return document.activeElement?.id === 'program-answer'");
 const running = (s) => s.script("return document.querySelector('.run-button')?.disabled && !!document.querySelector('.run-status')");
-
-// A program typed into a new tab, which becomes the active one.
-async function typeProgram(s, text) {
-  await s.press(Keys.control, "n");
-  await editorShows(s, "# Täze programma");
-  await s.press(Keys.control, "a");
-  await s.type(".monaco-editor textarea", text);
-  await waitFor(async () => (await editorText(s)).includes(text.split(Keys.enter).at(-1)), "the typed program");
-}
 
 describe("the page is never lost", () => {
   it("shows no web view menu, refuses every navigation, and opens a dropped program as a tab", { timeout: 120_000 }, async () => {

@@ -6,19 +6,11 @@ import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { Keys, waitFor } from "./webdriver.mjs";
-import { WindowWork, editorShows, editorText, shot } from "./window.mjs";
+import { WindowWork, editorText, shot, typeProgram } from "./window.mjs";
 
 const w = new WindowWork("pictures");
 before(() => w.start());
 after(() => w.end());
-
-async function typeProgram(s, text) {
-  await s.press(Keys.control, "n");
-  await editorShows(s, "# Täze programma");
-  await s.press(Keys.control, "a");
-  await s.type(".monaco-editor textarea", text);
-  await waitFor(async () => (await editorText(s)).includes(text.split(Keys.enter).at(-1)), "the typed program");
-}
 
 const PNG_SIGNATURE = "89504e470d0a1a0a";
 // Width and height from a PNG's header.

@@ -4,7 +4,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { Driver, waitFor } from "./webdriver.mjs";
+import { Driver, Keys, waitFor } from "./webdriver.mjs";
 
 export const testable = process.env.NUVRA_IDE_TESTABLE;
 export const plain = process.env.NUVRA_IDE;
@@ -87,6 +87,15 @@ export const editorShows = (s, text) =>
     async () => (await editorText(s)).includes(text) && (await editorHasKeyboard(s)),
     `the editor showing ${JSON.stringify(text)} with the keyboard`,
   );
+// A program typed into a new tab, which becomes the active one.
+export async function typeProgram(s, text) {
+  await s.press(Keys.control, "n");
+  await editorShows(s, "# Täze programma");
+  await s.press(Keys.control, "a");
+  await s.type(".monaco-editor textarea", text);
+  await waitFor(async () => (await editorText(s)).includes(text.split(Keys.enter).at(-1)), "the typed program");
+}
+
 export const activeTabModified = (s) => () =>
   s.script("return document.querySelector('[role=tab][aria-selected=true] .tab-close').classList.contains('modified')");
 export const notification = (s) => s.script("return document.querySelector('.notification-text')?.textContent ?? ''");
