@@ -1,7 +1,7 @@
 // How soon a large run result shows in the window: 256 KiB of output and a 10,000-segment
 // drawing, from the F5 key to the output and the drawing on screen, less the run's own time.
 // Usage (under an X server): node bench/page_output.mjs TESTABLE_PROGRAM
-import { mkdtempSync, mkdirSync, writeFileSync } from "node:fs";
+import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Driver, Keys, waitFor } from "../apps/nuvra-ide/ui/e2e/webdriver.mjs";
@@ -32,4 +32,5 @@ try {
   await s.close();
 } finally {
   driver.stop();
+  rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 }

@@ -1,7 +1,7 @@
 // Typing in a 1 MiB program: the time from each key sent to the editor showing it, as the
 // WebDriver client sees it (its own round trip included). Usage (under an X server):
 // node bench/page_typing.mjs TESTABLE_PROGRAM [BYTES]
-import { mkdtempSync, mkdirSync, writeFileSync } from "node:fs";
+import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Driver, Keys, waitFor } from "../apps/nuvra-ide/ui/e2e/webdriver.mjs";
@@ -34,4 +34,5 @@ try {
   await s.close();
 } finally {
   driver.stop();
+  rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 }
