@@ -146,10 +146,20 @@ struct Certificates {
   fs::path ca_file;
   static const Certificates& get() {
     static const Certificates made = make();
+    static const RemovedAtExit removed{made.folder};
     return made;
   }
 
  private:
+  // The folder goes when the test process ends.
+  struct RemovedAtExit {
+    fs::path folder;
+    ~RemovedAtExit() {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    }
+  };
+
   static Certificates make() {
     Certificates c;
     c.folder = fs::temp_directory_path() / ("nuvra-update-certs-" + std::to_string(::getpid()));
