@@ -33,6 +33,8 @@ export function createPage() {
   const notifications = new Notifier();
   const notify = notifications.notify;
   const texts = () => TEXTS[settings.get().language];
+  // Runs an action of the child's; a failure is shown.
+  const shown = (action: () => Promise<void>) => action().catch((error: unknown) => notify(messageOf(error)));
   const focus = new FocusRequests();
   const workbench = new Workbench(exampleTab(START_EXAMPLE), { invoke, notify, texts }, !inHost);
   const panel = new Panel(window.innerHeight);
@@ -153,43 +155,30 @@ export function createPage() {
       if (path) settings.change({ defaultFolder: path });
     },
 
-    async copyOutput() {
-      try {
+    copyOutput: () =>
+      shown(async () => {
         await navigator.clipboard.writeText(runs.get().lastRun?.result.stdout ?? "");
         notify(texts().copied);
-      } catch (error) {
-        notify(messageOf(error));
-      }
-    },
+      }),
 
-    async exportDrawing(svg: string) {
-      try {
+    exportDrawing: (svg: string) =>
+      shown(async () => {
         if (await invoke<boolean>("export_svg", { svg })) notify(texts().saved);
-      } catch (error) {
-        notify(messageOf(error));
-      }
-    },
+      }),
 
     // The drawing as a picture: saved through the dialog, or put on the clipboard for pasting
     // into a document or a message.
-    async exportPng(svg: string) {
-      try {
+    exportPng: (svg: string) =>
+      shown(async () => {
         const png = await base64Of(await drawingPng(svg, canvasColour()));
         if (await invoke<boolean>("export_png", { png })) notify(texts().saved);
-      } catch (error) {
-        notify(messageOf(error));
-      }
-    },
+      }),
 
-    async copyDrawing(svg: string) {
-      try {
-        const png = await drawingPng(svg, canvasColour());
-        await navigator.clipboard.write([new ClipboardItem({ "image/png": png })]);
+    copyDrawing: (svg: string) =>
+      shown(async () => {
+        await navigator.clipboard.write([new ClipboardItem({ "image/png": await drawingPng(svg, canvasColour()) })]);
         notify(texts().copied);
-      } catch (error) {
-        notify(messageOf(error));
-      }
-    },
+      }),
 
     // Starts listening to the window and the host; answers how to stop.
     start(): () => void {
