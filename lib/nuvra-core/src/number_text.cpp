@@ -2,8 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <locale.h>
+#include <algorithm>
 
 #include "unicode.hpp"
 
@@ -12,16 +11,42 @@ namespace {
 
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether a decimal text of the checked form that is out of a double's range is too large rather
+// than too small: the decimal position of its first significant digit, with the exponent added,
+// is not negative. (Out-of-range texts are hundreds of places away from zero either way.)
+bool too_large(std::string_view text) {
+  long long position = -1;  // of the first significant digit; ones are 0
+  bool significant = false, after_point = false;
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    if (text[i] == '.') {
+      after_point = true;
+    } else if (!significant && text[i] == '0') {
+      if (after_point) --position;
+    } else if (!significant) {
+      significant = true;
+      if (after_point) --position;
+      else position = 0;
+    } else if (!after_point) {
+      ++position;
+    }
+  }
+  long long exponent = 0;
+  bool negative = false;
+  if (i < text.size()) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  for (; i < text.size(); ++i) exponent = std::min(exponent * 10 + (text[i] - '0'), 1'000'000'000LL);
+  return position + (negative ? -exponent : exponent) >= 0;
+}
+
 // Reads a decimal text whose form has been checked. from_chars does the fast, exact work; it
-// reports both overflow and underflow as out of range, so those rare texts go to strtod in the
-// "C" locale, which tells them apart (underflow reads as zero, overflow as infinity).
+// reports both overflow and underflow as out of range, which are told apart here (underflow
+// reads as zero, overflow as infinity).
 std::optional<double> read_checked(std::string_view text) {
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error == std::errc::result_out_of_range) {
-    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-    const std::string copy(text);
-    value = strtod_l(copy.c_str(), nullptr, c_locale);
+    value = too_large(text) ? HUGE_VAL : 0.0;
   } else if (error != std::errc{} || end != text.data() + text.size()) {
     return std::nullopt;
   }

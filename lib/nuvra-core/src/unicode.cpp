@@ -1,6 +1,9 @@
 #include "unicode.hpp"
 
-#include <unicode/uchar.h>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
 
 #include "nuvra/core/text.hpp"
 
@@ -19,6 +22,46 @@ bool is_valid_utf8(std::string_view text) {
 }  // namespace nuvra
 
 namespace nuvra::unicode {
+namespace {
+
+struct Range {
+  char32_t first;
+  char32_t last;
+};
+
+#include "unicode_tables.inc"
+
+// A property as its table of ranges, with the first 2048 code points (Latin, Turkmen's letters,
+// Cyrillic, ...) also held as bits so that the text children write is looked up in one step.
+class Property {
+ public:
+  template <std::size_t N>
+  consteval explicit Property(const Range (&ranges)[N]) : ranges_(ranges) {
+    for (const Range& r : ranges) {
+      for (char32_t c = r.first; c <= r.last && c < kBitmapEnd; ++c) bits_[c / 64] |= std::uint64_t{1} << (c % 64);
+    }
+  }
+
+  bool contains(char32_t c) const {
+    if (c < kBitmapEnd) return (bits_[c / 64] >> (c % 64)) & 1;
+    const auto after = std::ranges::upper_bound(ranges_, c, {}, &Range::first);
+    return after != ranges_.begin() && c <= std::prev(after)->last;
+  }
+
+ private:
+  static constexpr char32_t kBitmapEnd = 0x800;
+  std::span<const Range> ranges_;
+  std::array<std::uint64_t, kBitmapEnd / 64> bits_{};
+};
+
+constexpr Property alphabetic(kAlphabetic);
+constexpr Property numeric(kNumeric);
+constexpr Property white_space(kWhiteSpace);
+constexpr Property escaped(kEscapedInMessages);
+
+}  // namespace
+
+const char* unicode_version() { return kUnicodeVersion; }
 
 std::size_t count_code_points(std::string_view text) {
   std::size_t count = 0;
@@ -26,32 +69,12 @@ std::size_t count_code_points(std::string_view text) {
   return count;
 }
 
-bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+bool is_alphabetic(char32_t c) { return alphabetic.contains(c); }
 
-bool is_numeric(char32_t c) {
-  const auto type = u_charType(static_cast<UChar32>(c));
-  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
-}
+bool is_numeric(char32_t c) { return numeric.contains(c); }
 
-bool is_white_space(char32_t c) {
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
-}
+bool is_white_space(char32_t c) { return white_space.contains(c); }
 
-bool escaped_in_messages(char32_t c) {
-  const auto cp = static_cast<UChar32>(c);
-  switch (u_charType(cp)) {
-    case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR:
-    case U_SURROGATE:
-    case U_PRIVATE_USE_CHAR:
-    case U_UNASSIGNED:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-    case U_SPACE_SEPARATOR:
-      return true;
-    default:
-      return u_hasBinaryProperty(cp, UCHAR_GRAPHEME_EXTEND);
-  }
-}
+bool escaped_in_messages(char32_t c) { return escaped.contains(c); }
 
 }  // namespace nuvra::unicode

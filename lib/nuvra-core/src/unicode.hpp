@@ -1,4 +1,4 @@
-// UTF-8 decoding and the Unicode properties the language needs (from ICU).
+// UTF-8 decoding and the Unicode properties the language needs (tables generated from ICU's data).
 #pragma once
 
 #include <cstddef>
@@ -57,6 +57,8 @@ inline void append_utf8(std::string& out, char32_t c) {
 // Number of Unicode scalar values in well-formed UTF-8.
 std::size_t count_code_points(std::string_view text);
 
+// The Unicode version of the property tables, as "15.0".
+const char* unicode_version();
 // Unicode property Alphabetic.
 bool is_alphabetic(char32_t c);
 // General category Nd, Nl or No.

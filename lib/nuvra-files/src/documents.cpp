@@ -12,10 +12,10 @@ namespace fs = std::filesystem;
 
 std::unexpected<Error> refuse(const char* text) { return std::unexpected(Error(text)); }
 
-std::string name_of(const fs::path& path) { return path.filename().string(); }
+std::string name_of(const fs::path& path) { return platform::utf8_of(path.filename()); }
 
 Document document(const std::string& id, const fs::path& path, std::string content) {
-  return Document{id, path.string(), name_of(path), std::move(content)};
+  return Document{id, platform::utf8_of(path), name_of(path), std::move(content)};
 }
 
 // Removes a save's temporary file when the save does not complete.
@@ -39,7 +39,7 @@ class TemporaryFile {
 }  // namespace
 
 std::optional<std::string> extension_of(const fs::path& path) {
-  const std::string name = path.filename().string();
+  const std::string name = platform::utf8_of(path.filename());
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return std::nullopt;
   return name.substr(dot + 1);

@@ -16,9 +16,8 @@ constexpr std::array<std::string_view, 3> kSkippedFolders = {".git", "target", "
 
 class Walker {
  public:
-  explicit Walker(const fs::path& root) : root_(root) {}
-
-  std::expected<void, Error> walk(const fs::path& folder, int depth) {
+  // Walks `folder`, whose path relative to the chosen folder is `relative`.
+  std::expected<void, Error> walk(const fs::path& folder, const fs::path& relative, int depth) {
     if (depth > WorkspaceLimits::max_depth || full()) return {};
     std::error_code error;
     fs::directory_iterator entries(folder, error);
@@ -26,16 +25,20 @@ class Walker {
     for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
       if (error) return std::unexpected(error.message());
       const fs::directory_entry& entry = *entries;
+      // Links and junctions are skipped: they lead out of the folder or round in a circle.
+      if (platform::is_link(entry.path())) continue;
       const fs::file_status status = entry.symlink_status(error);
       if (error) return std::unexpected(error.message());
-      if (fs::is_symlink(status)) continue;
       if (fs::is_directory(status)) {
-        const std::string name = entry.path().filename().string();
+        const std::string name = platform::utf8_of(entry.path().filename());
         if (std::ranges::find(kSkippedFolders, name) == kSkippedFolders.end()) {
-          if (auto walked = walk(entry.path(), depth + 1); !walked) return walked;
+          if (auto walked = walk(entry.path(), relative / entry.path().filename(), depth + 1); !walked) {
+            return walked;
+          }
         }
       } else if (fs::is_regular_file(status) && is_source_path(entry.path())) {
-        files_.push_back({entry.path().filename().string(), entry.path().lexically_relative(root_).string()});
+        files_.push_back({platform::utf8_of(entry.path().filename()),
+                          platform::utf8_of(relative / entry.path().filename())});
       }
       if (full()) return {};
     }
@@ -48,7 +51,6 @@ class Walker {
  private:
   bool full() const { return files_.size() >= WorkspaceLimits::max_files; }
 
-  fs::path root_;
   std::vector<WorkspaceFile> files_;
 };
 
@@ -57,8 +59,8 @@ class Walker {
 std::expected<std::vector<WorkspaceFile>, Error> list_folder(const fs::path& folder) {
   const auto root = platform::canonical(folder);
   if (!root) return std::unexpected(root.error());
-  Walker walker(*root);
-  if (auto walked = walker.walk(*root, 0); !walked) return std::unexpected(walked.error());
+  Walker walker;
+  if (auto walked = walker.walk(*root, {}, 0); !walked) return std::unexpected(walked.error());
   std::vector<WorkspaceFile> files = walker.take();
   std::ranges::sort(files, {}, &WorkspaceFile::relative);
   return files;
@@ -67,7 +69,7 @@ std::expected<std::vector<WorkspaceFile>, Error> list_folder(const fs::path& fol
 std::expected<fs::path, Error> resolve_workspace_file(const fs::path& folder, const std::string& relative) {
   const auto root = platform::canonical(folder);
   if (!root) return std::unexpected(root.error());
-  const auto file = platform::canonical(*root / relative);
+  const auto file = platform::canonical(*root / platform::path_of_utf8(relative));
   if (!file) return std::unexpected(file.error());
   if (!is_inside(*root, *file) || !is_source_path(*file)) return std::unexpected(Error(texts::kOutsideFolder));
   return *file;
@@ -83,7 +85,7 @@ std::expected<Document, Error> open_workspace_document(DocumentStore& store, con
 }
 
 Workspace make_workspace(const fs::path& folder, std::vector<WorkspaceFile> files) {
-  return Workspace{folder.filename().string(), folder.string(), std::move(files)};
+  return Workspace{platform::utf8_of(folder.filename()), platform::utf8_of(folder), std::move(files)};
 }
 
 }  // namespace nuvra::files

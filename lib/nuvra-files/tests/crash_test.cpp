@@ -1,13 +1,10 @@
 // A save killed at any moment leaves the target either wholly old or wholly new: a program, and
 // the recovery file of unsaved work.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <random>
 #include <thread>
 
 #include "nuvra/files/recovery.hpp"
+#include "nuvra/testing/child_process.hpp"
 #include "nuvra/testing/temp_folder.hpp"
 
 namespace nuvra::files {
@@ -23,17 +20,10 @@ void kill_saves_at_random(const std::vector<std::string>& arguments, Read saved)
   const std::string b = std::string(1'000'000, 'b') + "\n";
   std::mt19937 random(12345);
   for (int round = 0; round < 60; ++round) {
-    const pid_t child = fork();
-    if (child == 0) {
-      if (arguments.size() == 1) execl(NUVRA_SAVE_LOOP, NUVRA_SAVE_LOOP, arguments[0].c_str(), nullptr);
-      else execl(NUVRA_SAVE_LOOP, NUVRA_SAVE_LOOP, arguments[0].c_str(), arguments[1].c_str(), nullptr);
-      _exit(127);
-    }
+    nuvra::testing::ChildProcess child(NUVRA_SAVE_LOOP, arguments);
+    ASSERT_TRUE(child.started());
     std::this_thread::sleep_for(std::chrono::microseconds(2'000 + random() % 30'000));
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the save loop stopped by itself in round " << round;
+    ASSERT_TRUE(child.kill()) << "the save loop stopped by itself in round " << round;
     const std::string now = saved();
     ASSERT_TRUE(now == a || now == b) << "torn file after round " << round << ": " << now.size()
                                       << " bytes";

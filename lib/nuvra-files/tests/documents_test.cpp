@@ -1,8 +1,12 @@
 #include "nuvra/files/documents.hpp"
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "nuvra/files/json.hpp"
+#include "nuvra/testing/system_texts.hpp"
 #include "nuvra/testing/temp_folder.hpp"
 
 namespace nuvra::files {
@@ -10,6 +14,9 @@ namespace {
 
 using Documents = nuvra::testing::TempFolder;
 namespace fs = std::filesystem;
+using nuvra::testing::access_denied;
+using nuvra::testing::no_such_file;
+using nuvra::testing::no_such_folder;
 
 TEST(SourcePaths, ExtensionIsZhInAnyCase) {
   const std::pair<std::string, bool> cases[] = {
@@ -30,8 +37,8 @@ TEST_F(Documents, OpenGivesIdsAndTheDiskText) {
   EXPECT_EQ(first.path, a.string());
   EXPECT_EQ(first.name, "a.zh");
   EXPECT_EQ(first.content, "ýaz 1\n");
-  EXPECT_EQ(to_json(first).dump(), R"({"id":"file-1","path":")" + a.string() +
-                                       R"(","name":"a.zh","content":"ýaz 1\n"})");
+  EXPECT_EQ(to_json(first).dump(), nlohmann::ordered_json({{"id", "file-1"}, {"path", a.string()}, {"name", "a.zh"},
+                                                   {"content", "ýaz 1\n"}}).dump());
 
   // The same file again, through another spelling of its path: same id, current text.
   write("a.zh", "ýaz 3\n");
@@ -51,10 +58,13 @@ TEST_F(Documents, OpenRefusals) {
             "Faýl 1 MiB çäginden uly.");
   EXPECT_EQ(open_document(store, write("a.txt", "x")).error(), "Diňe .zh faýllary açylýar.");
   EXPECT_EQ(open_document(store, write("latin.zh", "\xFD")).error(), "Faýl UTF-8 bolmaly.");
-  EXPECT_EQ(open_document(store, root_ / "missing.zh").error(), "No such file or directory");
+  EXPECT_EQ(open_document(store, root_ / "missing.zh").error(), no_such_file());
   // A link is followed; the name and path are those of the file it points to.
-  fs::create_symlink(write("real.zh", "ýaz 1"), root_ / "link.zh");
-  EXPECT_EQ(open_document(store, root_ / "link.zh")->name, "real.zh");
+  if (nuvra::testing::make_link(write("real.zh", "ýaz 1"), root_ / "link.zh")) {
+    EXPECT_EQ(open_document(store, root_ / "link.zh")->name, "real.zh");
+  } else {
+    open_document(store, root_ / "real.zh");
+  }
   // A byte-order mark stays the first character.
   EXPECT_EQ(open_document(store, write("bom.zh", "\xEF\xBB\xBFýaz 1\r\n"))->content, "\xEF\xBB\xBFýaz 1\r\n");
   EXPECT_EQ(store.entries.size(), 3u);  // refusals add nothing
@@ -64,10 +74,13 @@ TEST_F(Documents, OpenRefusals) {
 // is refused at once instead of blocking the store.
 TEST_F(Documents, OnlyRegularFilesAreOpened) {
   DocumentStore store;
-  ASSERT_EQ(mkfifo((root_ / "pipe.zh").c_str(), 0600), 0);
   fs::create_directory(root_ / "folder.zh");
-  EXPECT_EQ(open_document(store, root_ / "pipe.zh").error(), "Not a regular file");
   EXPECT_EQ(open_document(store, root_ / "folder.zh").error(), "Is a directory");
+#ifdef _WIN32
+  EXPECT_EQ(read_source_file("\\\\.\\NUL").error(), "Not a regular file");
+#else
+  ASSERT_EQ(mkfifo((root_ / "pipe.zh").c_str(), 0600), 0);
+  EXPECT_EQ(open_document(store, root_ / "pipe.zh").error(), "Not a regular file");
   EXPECT_EQ(read_source_file("/dev/zero").error(), "Not a regular file");
   // Save as onto a FIFO goes through the same opening.
   EXPECT_EQ(save_document_as(store, root_ / "pipe.zh", "x").error(), "Not a regular file");
@@ -78,11 +91,20 @@ TEST_F(Documents, OnlyRegularFilesAreOpened) {
   ASSERT_EQ(mkfifo(a.c_str(), 0600), 0);
   EXPECT_EQ(save_document(store, id, "x").error(), "Not a regular file");
   EXPECT_TRUE(store.entries.size() == 1);
+#endif
 }
 
 // A saved file keeps its mode (and owner and group), and a file nobody may write is refused.
 TEST_F(Documents, SavingKeepsTheModeAndRespectsReadOnly) {
   DocumentStore store;
+#ifdef _WIN32
+  // Windows has no modes; a hidden file stays hidden.
+  const fs::path hidden = write("hidden.zh", "old");
+  ASSERT_TRUE(SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(save_document(store, open_document(store, hidden)->id, "new").has_value());
+  EXPECT_EQ(read(hidden), "new");
+  EXPECT_TRUE(GetFileAttributesW(hidden.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+#else
   const std::pair<const char*, fs::perms> kept[] = {
       {"private.zh", fs::perms::owner_read | fs::perms::owner_write},
       {"shared.zh", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
@@ -97,13 +119,15 @@ TEST_F(Documents, SavingKeepsTheModeAndRespectsReadOnly) {
     EXPECT_EQ(read(path), "new");
     EXPECT_EQ(fs::status(path).permissions(), perms) << name;
   }
+#endif
   const fs::path locked = write("locked.zh", "old");
   fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const std::string id = open_document(store, locked)->id;
-  EXPECT_EQ(save_document(store, id, "new").error(), "Permission denied");
-  EXPECT_EQ(save_document_as(store, locked, "new").error(), "Permission denied");
+  EXPECT_EQ(save_document(store, id, "new").error(), access_denied());
+  EXPECT_EQ(save_document_as(store, locked, "new").error(), access_denied());
   EXPECT_EQ(read(locked), "old");
-  EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 4);  // no leftovers
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()),
+            static_cast<long>(store.entries.size()));  // no leftovers
 }
 
 TEST_F(Documents, SaveReplacesTheFileAndMovesTheBaseline) {
@@ -155,21 +179,23 @@ TEST_F(Documents, FailedSavesLeaveTheTargetAlone) {
 
   // A leftover temporary file of the same name: the system's description, nothing touched.
   write(temporary_name(id), "left over");
-  EXPECT_EQ(save_document(store, id, "new").error(), "File exists");
+  EXPECT_EQ(save_document(store, id, "new").error(), nuvra::testing::file_exists());
   EXPECT_EQ(read(path), "ýaz 1\n");
   EXPECT_EQ(read(root_ / temporary_name(id)), "left over");
   fs::remove(root_ / temporary_name(id));
 
+#ifndef _WIN32
   // A read-only folder: the temporary file cannot be made.
   if (geteuid() != 0) {  // root writes anyway
     fs::permissions(root_, fs::perms::owner_write, fs::perm_options::remove);
-    EXPECT_EQ(save_document(store, id, "new").error(), "Permission denied");
+    EXPECT_EQ(save_document(store, id, "new").error(), access_denied());
     fs::permissions(root_, fs::perms::owner_write, fs::perm_options::add);
   }
+#endif
 
   // The file was deleted meanwhile.
   fs::remove(path);
-  EXPECT_EQ(save_document(store, id, "new").error(), "No such file or directory");
+  EXPECT_EQ(save_document(store, id, "new").error(), no_such_file());
   EXPECT_FALSE(fs::exists(path));
   EXPECT_TRUE(fs::is_empty(root_));
 }
@@ -184,8 +210,7 @@ TEST_F(Documents, SaveAs) {
   EXPECT_EQ(save_document_as(store, root_ / "test.txt", "x").error(), "Faýlyň ady .zh bilen gutarmaly.");
   EXPECT_EQ(save_document_as(store, root_ / "big.zh", std::string(1'048'577, 'x')).error(),
             "Faýl örän uly.");
-  EXPECT_EQ(save_document_as(store, root_ / "no-folder" / "a.zh", "x").error(),
-            "No such file or directory");
+  EXPECT_EQ(save_document_as(store, root_ / "no-folder" / "a.zh", "x").error(), no_such_folder());
 
   // Onto an existing file that is not open: opened, then saved safely.
   const fs::path other = write("other.zh", "old");

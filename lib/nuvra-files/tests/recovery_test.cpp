@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "nuvra/files/recovery.hpp"
+#include "nuvra/testing/system_texts.hpp"
 #include "nuvra/testing/temp_folder.hpp"
 
 namespace nuvra::files {
@@ -19,9 +20,11 @@ TEST_F(RecoveryFile, KeepsTheUnsavedTabsForTheUserAlone) {
       {"san.zh", "goý a = 1\n", "/home/aman/san.zh", std::string(64, 'c')},
   };
   ASSERT_TRUE(write_recovery(root_ / "data", tabs));
+#ifndef _WIN32  // on Windows the user's data folder is private already
   struct stat info {};
   ASSERT_EQ(::stat((root_ / "data" / kRecoveryFileName).c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
   const Recovery loaded = load_recovery(root_ / "data");
   EXPECT_EQ(loaded.tabs, tabs);
   EXPECT_FALSE(loaded.set_aside);
@@ -49,11 +52,12 @@ TEST_F(RecoveryFile, AFileThatCannotBeUsedIsSetAsideAndKept) {
       {"a path that is not text", [&] { write(kRecoveryFileName, R"({"format":1,"tabs":[{"name":"a.zh","text":"","path":7}]})"); }},
       {"over 16 MiB", [&] { write(kRecoveryFileName, R"({"format":1,"tabs":[]})" + std::string(16 * 1'048'576, ' ')); }},
       {"a folder", [&] { fs::create_directories(file / "inside"); }},
-      {"a link", [&] { fs::create_symlink(write("elsewhere.json", R"({"format":1,"tabs":[]})"), file); }},
+      {"a link", [&] { nuvra::testing::make_link(write("elsewhere.json", R"({"format":1,"tabs":[]})"), file); }},
   };
   for (const auto& [name, make] : cases) {
     SetUp();
     make();
+    if (!fs::exists(fs::symlink_status(file))) continue;  // a link this user may not make
     const Recovery loaded = load_recovery(root_);
     EXPECT_TRUE(loaded.tabs.empty()) << name;
     ASSERT_TRUE(loaded.set_aside) << name;

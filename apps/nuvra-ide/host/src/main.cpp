@@ -12,7 +12,7 @@
 #include "app/command_line.hpp"
 #include "app/config.hpp"
 #include "app/startup.hpp"
-#include "platform/data_folder.hpp"
+#include "nuvra/files/data_folder.hpp"
 #include "platform/program_files.hpp"
 #include "platform/rendering.hpp"
 #include "shell/shell.hpp"
@@ -46,7 +46,7 @@ nuvra::host::updates::UpdaterConfig built_in_updater_config() {
   updater.trust_key = config::kUpdateTrustKey;
   updater.version = kBuildVersion;
   // Without a data folder nothing can be staged, and no plan is accepted.
-  if (const auto user_data = nuvra::host::platform::user_data_folder()) {
+  if (const auto user_data = nuvra::files::user_data_folder()) {
     updater.updates_folder = *user_data / std::string(config::kIdentifier) / "updates";
   }
 #ifdef NUVRA_TEST_HOOKS
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
 #ifdef NUVRA_TEST_HOOKS
   const auto hooks = nuvra::host::shell::read_test_hooks(arguments);
   if (!hooks.commands.empty()) {
-    const auto data_home = nuvra::host::platform::user_data_folder();
+    const auto data_home = nuvra::files::user_data_folder();
     if (!data_home) return could_not_start(data_home.error());
     nuvra::host::AppState state;
     nuvra::host::set_up(state, *data_home / std::string(nuvra::host::config::kIdentifier), arguments);
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   gdk_set_program_class(std::string(nuvra::host::config::kIdentifier).c_str());  // after GTK set its own
   gtk_window_set_default_icon_name(std::string(nuvra::host::config::kIdentifier).c_str());
 
-  const auto user_data = nuvra::host::platform::user_data_folder();
+  const auto user_data = nuvra::files::user_data_folder();
   if (!user_data) return could_not_start(user_data.error());
   const std::filesystem::path data_dir = *user_data / std::string(nuvra::host::config::kIdentifier);
 

@@ -1,6 +1,7 @@
 // The few operating-system calls the document store needs beyond std::filesystem: canonical
-// paths, exclusive creation, flushing to the disk and replacing a file in one step. This is the
-// POSIX implementation; another system puts its own beside it.
+// paths, exclusive creation, flushing to the disk and replacing a file in one step.
+// file_system_posix.cpp and file_system_windows.cpp implement it; file_system.cpp holds what
+// both share.
 #pragma once
 
 #include <cstdint>
@@ -15,18 +16,30 @@ namespace nuvra::files::platform {
 
 using Error = std::string;  // the system's description of a failure
 
+// Paths cross the store's boundary as UTF-8 text, whatever the system's own encoding of them.
+inline std::filesystem::path path_of_utf8(std::string_view text) {
+  return std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+inline std::string utf8_of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 // The last error of the calling thread, as the system describes it.
 Error last_error();
 
 // Absolute, with links and "." and ".." resolved; the file must exist.
 std::expected<std::filesystem::path, Error> canonical(const std::filesystem::path& path);
 
+// A file descriptor, or a Windows HANDLE; -1 is none on both.
+using NativeHandle = std::intptr_t;
+
 // An open file that closes itself.
 class File {
  public:
   File() = default;
-  explicit File(int fd) : fd_(fd) {}
-  File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  explicit File(NativeHandle handle) : handle_(handle) {}
+  File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
   File& operator=(File&& other) noexcept;
   ~File();
 
@@ -43,7 +56,7 @@ class File {
   std::expected<void, Error> close();
 
  private:
-  int fd_ = -1;
+  NativeHandle handle_ = -1;
 };
 
 // Opens a regular file for reading. Opening never waits (a FIFO would wait for a writer), and
@@ -66,6 +79,14 @@ std::expected<void, Error> write_whole(const std::filesystem::path& target, std:
 
 // Whether `path` names a regular file itself (not a link to one); false when nothing is there.
 bool is_regular_file_itself(const std::filesystem::path& path);
+
+// Whether `path` itself is a symbolic link, or on Windows a junction or another name-surrogate
+// reparse point: an entry that stands for a name elsewhere.
+bool is_link(const std::filesystem::path& path);
+
+// The user's own folder for programs' data: the XDG data home on Linux, the roaming application
+// data folder on Windows.
+std::expected<std::filesystem::path, Error> user_data_folder();
 
 // Renames over an existing target in one step, then flushes the folder so the new name survives
 // a power cut.

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -22,26 +23,26 @@ std::expected<std::filesystem::path, Error> canonical(const std::filesystem::pat
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
+    if (handle_ >= 0) ::close(handle_);
+    handle_ = std::exchange(other.handle_, -1);
   }
   return *this;
 }
 
 File::~File() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ >= 0) ::close(handle_);
 }
 
 std::expected<std::uint64_t, Error> File::size() const {
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) return std::unexpected(last_error());
+  if (::fstat(handle_, &info) != 0) return std::unexpected(last_error());
   return static_cast<std::uint64_t>(info.st_size);
 }
 
 std::expected<std::size_t, Error> File::read(std::span<char> out) {
   std::size_t done = 0;
   while (done < out.size()) {
-    const ssize_t n = ::read(fd_, out.data() + done, out.size() - done);
+    const ssize_t n = ::read(handle_, out.data() + done, out.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::unexpected(last_error());
     if (n == 0) break;
@@ -51,32 +52,32 @@ std::expected<std::size_t, Error> File::read(std::span<char> out) {
 }
 
 std::expected<std::filesystem::path, Error> File::opened_path() const {
-  return canonical("/proc/self/fd/" + std::to_string(fd_));
+  return canonical("/proc/self/fd/" + std::to_string(handle_));
 }
 
 std::expected<void, Error> File::take_mode_of(const std::filesystem::path& model) {
   struct stat info {};
   if (::stat(model.c_str(), &info) != 0) return std::unexpected(last_error());
   // Only the superuser may give a file away; others keep their own ownership, as any editor does.
-  if (::fchown(fd_, info.st_uid, info.st_gid) != 0 && errno != EPERM) return std::unexpected(last_error());
-  if (::fchmod(fd_, info.st_mode & 07777) != 0) return std::unexpected(last_error());
+  if (::fchown(handle_, info.st_uid, info.st_gid) != 0 && errno != EPERM) return std::unexpected(last_error());
+  if (::fchmod(handle_, info.st_mode & 07777) != 0) return std::unexpected(last_error());
   return {};
 }
 
 std::expected<void, Error> File::write_all_and_flush(std::span<const char> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(handle_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::unexpected(last_error());
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd_) != 0) return std::unexpected(last_error());
+  if (::fsync(handle_) != 0) return std::unexpected(last_error());
   return {};
 }
 
 std::expected<void, Error> File::close() {
-  const int fd = std::exchange(fd_, -1);
+  const int fd = std::exchange(handle_, -1);
   if (fd >= 0 && ::close(fd) != 0) return std::unexpected(last_error());
   return {};
 }
@@ -125,23 +126,24 @@ std::expected<void, Error> replace(const std::filesystem::path& from, const std:
 
 std::uint64_t process_id() { return static_cast<std::uint64_t>(::getpid()); }
 
-std::expected<void, Error> write_whole(const std::filesystem::path& target, std::string_view text, unsigned mode) {
-  std::error_code error;
-  const std::filesystem::path temporary =
-      target.parent_path() / ("." + target.filename().string() + "-" + std::to_string(process_id()) + ".tmp");
-  std::filesystem::remove(temporary, error);  // left by an earlier process of the same number
-  auto file = create_exclusive(temporary, mode);
-  if (!file) return std::unexpected(file.error());
-  auto written = file->write_all_and_flush(text);
-  if (written) written = file->close();
-  if (written) written = replace(temporary, target);
-  if (!written) std::filesystem::remove(temporary, error);
-  return written;
-}
-
 bool is_regular_file_itself(const std::filesystem::path& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool is_link(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+std::expected<std::filesystem::path, Error> user_data_folder() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && std::filesystem::path(xdg).is_absolute()) return std::filesystem::path(xdg);
+  const char* home = std::getenv("HOME");
+  if (home && std::filesystem::path(home).is_absolute()) {
+    return std::filesystem::path(home) / ".local" / "share";
+  }
+  return std::unexpected(Error("the user's data folder cannot be resolved"));
 }
 
 }  // namespace nuvra::files::platform

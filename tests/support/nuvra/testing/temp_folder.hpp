@@ -22,6 +22,10 @@ class TempFolder : public ::testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_);
     root_ = fs::canonical(root_);
+#ifdef _WIN32
+    // The libraries' canonical paths are in the extended-length form.
+    if (!root_.native().starts_with(L"\\\\?\\")) root_ = L"\\\\?\\" + root_.native();
+#endif
   }
   void TearDown() override {
     std::error_code ignored;
@@ -33,7 +37,7 @@ class TempFolder : public ::testing::Test {
   }
 
   fs::path write(const fs::path& relative, const std::string& bytes) {
-    const fs::path path = root_ / relative;
+    const fs::path path = (root_ / relative).make_preferred();
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
     return path;

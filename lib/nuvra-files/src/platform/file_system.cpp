@@ -1,0 +1,21 @@
+// What every system's implementation shares, built on its calls.
+#include "file_system.hpp"
+
+namespace nuvra::files::platform {
+
+std::expected<void, Error> write_whole(const std::filesystem::path& target, std::string_view text, unsigned mode) {
+  std::error_code error;
+  std::filesystem::path temporary = target.parent_path() / ".";
+  temporary += target.filename();
+  temporary += "-" + std::to_string(process_id()) + ".tmp";
+  std::filesystem::remove(temporary, error);  // left by an earlier process of the same number
+  auto file = create_exclusive(temporary, mode);
+  if (!file) return std::unexpected(file.error());
+  auto written = file->write_all_and_flush(text);
+  if (written) written = file->close();
+  if (written) written = replace(temporary, target);
+  if (!written) std::filesystem::remove(temporary, error);
+  return written;
+}
+
+}  // namespace nuvra::files::platform
