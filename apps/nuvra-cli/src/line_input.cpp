@@ -1,12 +1,9 @@
 #include "line_input.hpp"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 
 #include "nuvra/core/vm.hpp"
+#include "terminal/terminal.hpp"
 
 namespace nuvra::cli {
 namespace {
@@ -30,15 +27,11 @@ bool LineInput::fill(const std::atomic<bool>& cancel, bool& cancelled) {
       cancelled = true;
       return false;
     }
-    pollfd p{fd_, POLLIN, 0};
-    const int ready = poll(&p, 1, kPollMilliseconds);
-    if (ready < 0 && errno != EINTR) return false;
-    if (ready <= 0) continue;
     char chunk[65536];
-    const ssize_t n = read(fd_, chunk, sizeof chunk);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return false;
-    buffer_.append(chunk, static_cast<std::size_t>(n));
+    const terminal::InputRead read = terminal::read_input(chunk, kPollMilliseconds);
+    if (read.kind == terminal::InputRead::end) return false;
+    if (read.kind == terminal::InputRead::nothing_yet) continue;
+    buffer_.append(chunk, read.bytes);
     return true;
   }
 }

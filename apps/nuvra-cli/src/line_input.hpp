@@ -1,4 +1,4 @@
-// Answers `giriz` questions with lines read from a file descriptor (standard input).
+// Answers `giriz` questions with lines read from standard input.
 #pragma once
 
 #include <atomic>
@@ -13,7 +13,7 @@ class LineInput final : public InputProvider {
  public:
   // With `interactive`, the output printed so far and the prompt are shown on standard output
   // before each question.
-  LineInput(int fd, bool interactive) : fd_(fd), interactive_(interactive) {}
+  explicit LineInput(bool interactive) : interactive_(interactive) {}
 
   std::expected<std::string, InputError> request_input(const InputRequest& request,
                                                        const std::atomic<bool>& cancel) override;
@@ -25,7 +25,6 @@ class LineInput final : public InputProvider {
   // Fills the buffer; false at end of input.
   bool fill(const std::atomic<bool>& cancel, bool& cancelled);
 
-  int fd_;
   bool interactive_;
   std::string buffer_;
   bool at_end_ = false;

@@ -1,14 +1,7 @@
 // `nuvra`: checks and runs programs from a terminal.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -22,6 +15,8 @@
 #include "nuvra/core/source_limits.hpp"
 #include "nuvra/core/text.hpp"
 #include "nuvra/core/vm.hpp"
+#include "nuvra/files/whole_file.hpp"
+#include "terminal/terminal.hpp"
 
 namespace {
 
@@ -52,7 +47,11 @@ constexpr nuvra::RunLimits kIdeLimits{
 
 std::atomic<bool> g_cancel{false};
 
-extern "C" void on_interrupt(int) { g_cancel.store(true); }
+void on_interrupt() { g_cancel.store(true); }
+
+std::filesystem::path path_of(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 int usage_error(std::string_view message) {
   std::cerr << message << '\n';
@@ -63,36 +62,19 @@ int usage_error(std::string_view message) {
 // block and a device never end), and never more than one byte over the source limit: the core
 // reports the oversized program itself.
 std::optional<std::string> read_source(const std::string& path, std::string& error) {
-  const auto fail = [&](const char* reason) {
-    error = path + ": " + reason;
+  using nuvra::files::ReadFailure;
+  const auto bytes =
+      nuvra::files::read_regular_file(path_of(path), nuvra::SourceLimits::max_source_bytes + 1, nuvra::files::Beyond::cut);
+  if (!bytes) {
+    error = path + ": " + (bytes.error().kind == ReadFailure::not_regular ? "not a regular file" : bytes.error().description);
     return std::nullopt;
-  };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fail(std::strerror(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return fail(std::strerror(errno));
-  if (S_ISDIR(info.st_mode)) return fail(std::strerror(EISDIR));
-  if (!S_ISREG(info.st_mode)) return fail("not a regular file");
-  std::string bytes(nuvra::SourceLimits::max_source_bytes + 1, '\0');
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(std::strerror(errno));
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
   }
-  bytes.resize(done);
   // An oversized file is cut at any byte; the core refuses it for its size before its text.
-  if (done <= nuvra::SourceLimits::max_source_bytes && !nuvra::is_valid_utf8(bytes)) {
+  if (bytes->size() <= nuvra::SourceLimits::max_source_bytes && !nuvra::is_valid_utf8(*bytes)) {
     error = "Faýl UTF-8 bolmaly.";
     return std::nullopt;
   }
-  return bytes;
+  return *bytes;
 }
 
 int check(const std::vector<std::string_view>& args) {
@@ -148,35 +130,6 @@ std::optional<RunOptions> parse_run_options(const std::vector<std::string_view>&
   return options;
 }
 
-// Writes through a temporary file so a failed write leaves no half-written drawing. The
-// temporary name is this process's own and created exclusively, so no file of the user's is
-// ever replaced but the target.
-bool write_file(const std::string& path, const std::string& bytes, std::string& error) {
-  const std::filesystem::path target(path);
-  const std::filesystem::path temporary =
-      target.parent_path() / ("." + target.filename().string() + ".nuvra-" + std::to_string(::getpid()) + ".tmp");
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::size_t done = 0;
-  bool written = true;
-  while (written && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    written = n > 0;
-    if (written) done += static_cast<std::size_t>(n);
-  }
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = path + ": " + std::strerror(errno);
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
-}
-
 void print_diagnostic(const std::string& file, const nuvra::Diagnostic& d) {
   std::cerr << file << ':' << d.line << ':' << d.column << ": " << d.code << ": " << d.message
             << '\n'
@@ -191,12 +144,8 @@ int run(const std::vector<std::string_view>& args) {
   const auto source = read_source(options->file, error);
   if (!source) return usage_error(error);
 
-  struct sigaction action {};
-  action.sa_handler = on_interrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-
-  nuvra::cli::LineInput input(0, !options->json);
+  nuvra::cli::terminal::on_interrupt(on_interrupt);
+  nuvra::cli::LineInput input(!options->json);
   const nuvra::RunResult result = nuvra::run_source(*source, options->limits, g_cancel, input);
 
   if (options->json) {
@@ -205,9 +154,10 @@ int run(const std::vector<std::string_view>& args) {
     input.show_output_up_to(result.output);
     for (const nuvra::Diagnostic& d : result.diagnostics) print_diagnostic(options->file, d);
   }
-  if (options->svg_path && result.graphics_svg &&
-      !write_file(*options->svg_path, *result.graphics_svg, error)) {
-    return usage_error(error);
+  // Through a temporary file of this run's own: a failed write leaves no half-written drawing.
+  if (options->svg_path && result.graphics_svg) {
+    const auto written = nuvra::files::write_whole_file(path_of(*options->svg_path), *result.graphics_svg);
+    if (!written) return usage_error(*options->svg_path + ": " + written.error());
   }
   return result.success ? kExitOk : kExitDiagnostic;
 }
@@ -215,7 +165,9 @@ int run(const std::vector<std::string_view>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string_view> args(argv + 1, argv + argc);
+  nuvra::cli::terminal::prepare_streams();
+  const std::vector<std::string> arguments = nuvra::cli::terminal::arguments(argc, argv);
+  std::vector<std::string_view> args(arguments.begin(), arguments.end());
   if (args.empty()) return usage_error(kUsage);
   const std::string_view command = args.front();
   args.erase(args.begin());

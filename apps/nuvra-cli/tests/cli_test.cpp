@@ -1,23 +1,22 @@
 // Runs the real `nuvra` binary on real files.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
-
-#include "nuvra/testing/temp_folder.hpp"
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "nuvra/testing/child_process.hpp"
+#include "nuvra/testing/temp_folder.hpp"
 
 namespace {
 
@@ -34,44 +33,25 @@ class Cli : public nuvra::testing::TempFolder {
   std::string file(const std::string& name, const std::string& bytes) { return write(name, bytes).string(); }
   static std::string slurp(const fs::path& path) { return read(path); }
 
-  // Starts nuvra with `args`; standard input comes from a pipe that `feed` writes to.
-  pid_t start(const std::vector<std::string>& args, int& stdin_write) {
-    int pipe_fds[2];
-    EXPECT_EQ(pipe(pipe_fds), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      dup2(pipe_fds[0], 0);
-      close(pipe_fds[1]);
-      const int out = open((root_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open((root_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(err, 2);
-      std::vector<char*> argv{const_cast<char*>(NUVRA_CLI)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(NUVRA_CLI, argv.data());
-      _exit(127);
-    }
-    close(pipe_fds[0]);
-    stdin_write = pipe_fds[1];
-    return pid;
+  // Starts nuvra with `args`; standard input comes from a pipe the test writes to.
+  std::unique_ptr<nuvra::testing::ChildProcess> start(const std::vector<std::string>& args) {
+    auto child = std::make_unique<nuvra::testing::ChildProcess>(
+        NUVRA_CLI, args, nuvra::testing::ChildProcess::Streams{true, root_ / "stdout", root_ / "stderr"});
+    EXPECT_TRUE(child->started());
+    return child;
   }
 
-  Outcome finish(pid_t pid) {
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    peak_rss_kib_ = usage.ru_maxrss;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(root_ / "stdout"),
-            slurp(root_ / "stderr")};
+  Outcome finish(nuvra::testing::ChildProcess& child) {
+    child.close_input();
+    const int status = child.wait();
+    peak_rss_kib_ = child.peak_memory_kib();
+    return {status, slurp(root_ / "stdout"), slurp(root_ / "stderr")};
   }
 
   Outcome nuvra(const std::vector<std::string>& args, const std::string& input = "") {
-    int in = -1;
-    const pid_t pid = start(args, in);
-    EXPECT_EQ(::write(in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    close(in);
-    return finish(pid);
+    const auto child = start(args);
+    EXPECT_TRUE(child->write_input(input));
+    return finish(*child);
   }
 
   long peak_rss_kib_ = 0;  // of the last finished process
@@ -122,13 +102,19 @@ TEST_F(Cli, RefusesWhatItCannotRead) {
 
 // Only regular files are read, and never more than the limit allows: nothing blocks or grows.
 TEST_F(Cli, RefusesWhatIsNotARegularFile) {
-  ASSERT_EQ(mkfifo((root_ / "pipe.zh").c_str(), 0600), 0);
   fs::create_directory(root_ / "folder.zh");
   const std::pair<std::string, std::string> cases[] = {
+#ifdef _WIN32
+      {"NUL", "NUL: not a regular file\n"},
+#else
       {"/dev/zero", "/dev/zero: not a regular file\n"},
       {(root_ / "pipe.zh").string(), (root_ / "pipe.zh").string() + ": not a regular file\n"},
+#endif
       {(root_ / "folder.zh").string(), (root_ / "folder.zh").string() + ": Is a directory\n"},
   };
+#ifndef _WIN32
+  ASSERT_EQ(mkfifo((root_ / "pipe.zh").c_str(), 0600), 0);
+#endif
   for (const auto& [path, message] : cases) {
     for (const char* command : {"check", "run"}) {
       const Outcome o = nuvra({command, path});
@@ -175,10 +161,10 @@ TEST_F(Cli, RunBudgetsAndDrawing) {
 
   // The drawing goes through a temporary file of this run's own: a user's file named like one
   // is left alone.
-  const std::string near = svg + ".tmp";
+  const std::string lookalike = svg + ".tmp";
   file("out.svg.tmp", "mine");
   EXPECT_EQ(nuvra({"run", "--svg", svg, file("d2.zh", "öňe 50\n")}).status, 0);
-  EXPECT_EQ(slurp(near), "mine");
+  EXPECT_EQ(slurp(lookalike), "mine");
   EXPECT_NE(slurp(svg).find("50.000"), std::string::npos);
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(root_)) left.push_back(entry.path().filename().string());
@@ -201,19 +187,20 @@ TEST_F(Cli, TerminalShowsOutputBeforeTheQuestionAndTheDiagnostic) {
                              "  (Incompatible operand types)\n");
 }
 
+#ifndef _WIN32  // Ctrl+C reaches only programs in the same console on Windows
 TEST_F(Cli, InterruptStopsAWaitingRun) {
-  int in = -1;
-  const pid_t pid = start({"run", "--json", file("wait.zh", "ýaz 1\nýaz giriz()\n")}, in);
+  const auto child = start({"run", "--json", file("wait.zh", "ýaz 1\nýaz giriz()\n")});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  kill(pid, SIGINT);
-  const Outcome o = finish(pid);
-  close(in);
+  child->interrupt();
+  const int status = child->wait();
+  const Outcome o{status, slurp(root_ / "stdout"), slurp(root_ / "stderr")};
   EXPECT_EQ(o.status, 1);
   const auto result = nlohmann::json::parse(o.out);
   EXPECT_EQ(result["diagnostics"][0]["code"], "E300");
   EXPECT_EQ(result["cancelled"], true);
   EXPECT_EQ(result["stdout"], "1\n");
 }
+#endif
 
 // Every way a program can run away ends with its own diagnostic under the IDE's budgets.
 TEST_F(Cli, HostileProgramsEndWithTheirCode) {

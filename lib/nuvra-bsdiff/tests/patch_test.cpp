@@ -1,10 +1,7 @@
 #include "nuvra/bsdiff/patch.hpp"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -15,6 +12,7 @@
 
 #include "bzip2.hpp"
 #include "format.hpp"
+#include "nuvra/testing/child_process.hpp"
 
 namespace nuvra::bsdiff {
 namespace {
@@ -52,10 +50,14 @@ void write_all(const fs::path& path, const Bytes& bytes) {
                                               static_cast<std::streamsize>(bytes.size()));
 }
 
-// Runs a command line; its exit status, with standard error captured.
-int shell(const std::string& command, std::string* error_output = nullptr) {
-  const std::string err = fs::temp_directory_path() / ("nuvra-bsdiff-err-" + std::to_string(getpid()));
-  const int status = std::system((command + " 2>" + err).c_str());
+// Runs a program; its exit status, with standard error captured and standard output in
+// `output` when given.
+int run(const std::string& program, const std::vector<std::string>& arguments, std::string* error_output = nullptr,
+        const fs::path& output = {}) {
+  const fs::path err = fs::temp_directory_path() / ("nuvra-bsdiff-err-" + std::to_string(getpid()) + "-" +
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  nuvra::testing::ChildProcess child(program, arguments, {false, output, err});
+  const int status = child.wait();
   if (error_output) {
     std::ifstream in(err);
     std::stringstream s;
@@ -63,7 +65,7 @@ int shell(const std::string& command, std::string* error_output = nullptr) {
     *error_output = s.str();
   }
   fs::remove(err);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return status;
 }
 
 class Patches : public ::testing::Test {
@@ -109,6 +111,7 @@ TEST_F(Patches, RoundTrips) {
   }
 }
 
+#ifndef _WIN32
 // Debian's bsdiff and bspatch are the reference implementation of the format.
 TEST_F(Patches, InteroperateWithTheReferenceTools) {
   const std::vector<std::tuple<std::string, Bytes, Bytes>> pairs = {
@@ -121,21 +124,22 @@ TEST_F(Patches, InteroperateWithTheReferenceTools) {
     SCOPED_TRACE(name);
     write_all(dir_ / "old", old_bytes);
     write_all(dir_ / "new", new_bytes);
-    const std::string old_path = dir_ / "old", new_path = dir_ / "new";
+    const std::string old_path = (dir_ / "old").string(), new_path = (dir_ / "new").string();
 
     // Ours, applied by bspatch.
-    ASSERT_EQ(shell(std::string(NUVRA_DIFF) + " " + old_path + " " + new_path + " " + (dir_ / "ours").string()), 0);
-    ASSERT_EQ(shell("bspatch " + old_path + " " + (dir_ / "rebuilt").string() + " " + (dir_ / "ours").string()), 0);
+    ASSERT_EQ(run(NUVRA_DIFF, {old_path, new_path, (dir_ / "ours").string()}), 0);
+    ASSERT_EQ(run("/usr/bin/bspatch", {old_path, (dir_ / "rebuilt").string(), (dir_ / "ours").string()}), 0);
     EXPECT_TRUE(read_all(dir_ / "rebuilt") == new_bytes);
 
     // Theirs, applied by ours. (Debian's bsdiff refuses empty files: it maps them into memory.)
     if (old_bytes.empty() || new_bytes.empty()) continue;
-    ASSERT_EQ(shell("bsdiff " + old_path + " " + new_path + " " + (dir_ / "theirs").string()), 0);
+    ASSERT_EQ(run("/usr/bin/bsdiff", {old_path, new_path, (dir_ / "theirs").string()}), 0);
     const auto rebuilt = apply_patch(old_bytes, read_all(dir_ / "theirs"), kNoLimit);
     ASSERT_TRUE(rebuilt.has_value()) << rebuilt.error();
     EXPECT_TRUE(*rebuilt == new_bytes);
   }
 }
+#endif
 
 // Assembles a patch from raw blocks, to say exactly what a hostile one holds.
 struct Entry {
@@ -226,24 +230,23 @@ TEST_F(Patches, PatchMakerCommandLine) {
   const std::string diff = NUVRA_DIFF;
   write_all(dir_ / "a", random_bytes(1000, 7));
   write_all(dir_ / "b", random_bytes(1200, 8));
-  const std::string a = dir_ / "a", b = dir_ / "b", out = dir_ / "out.bsdiff";
+  const std::string a = (dir_ / "a").string(), b = (dir_ / "b").string(), out = (dir_ / "out.bsdiff").string();
 
   std::string error;
-  EXPECT_NE(shell(diff + " " + a + " " + b, &error), 0);
+  EXPECT_NE(run(diff, {a, b}, &error), 0);
   EXPECT_EQ(error, "Usage: nuvra-diff old.exe new.exe output.bsdiff\n");
-  EXPECT_NE(shell(diff + " " + a + " " + b + " " + out + " extra", &error), 0);
+  EXPECT_NE(run(diff, {a, b, out, "extra"}, &error), 0);
   EXPECT_FALSE(fs::exists(out));
 
-  EXPECT_EQ(shell(diff + " " + a + " " + (dir_ / "missing").string() + " " + out, &error), 1);
+  EXPECT_EQ(run(diff, {a, (dir_ / "missing").string(), out}, &error), 1);
   EXPECT_TRUE(error.starts_with("Error: ")) << error;
   EXPECT_NE(error.find("missing"), std::string::npos);
-  EXPECT_EQ(shell(diff + " " + a + " " + b + " " + (dir_ / "no-such-folder" / "p").string(), &error), 1);
+  EXPECT_EQ(run(diff, {a, b, (dir_ / "no-such-folder" / "p").string()}, &error), 1);
   EXPECT_TRUE(error.starts_with("Error: ")) << error;
 
   // Success prints nothing; an existing output is replaced.
   write_all(out, {1, 2, 3});
-  const std::string quiet = diff + " " + a + " " + b + " " + out + " >" + (dir_ / "stdout").string();
-  EXPECT_EQ(shell(quiet, &error), 0);
+  EXPECT_EQ(run(diff, {a, b, out}, &error, dir_ / "stdout"), 0);
   EXPECT_EQ(error, "");
   EXPECT_EQ(fs::file_size(dir_ / "stdout"), 0u);
   EXPECT_TRUE(apply_patch(read_all(a), read_all(out), kNoLimit).value() == read_all(b));
@@ -253,7 +256,7 @@ TEST_F(Patches, PatchMakerCommandLine) {
   const fs::path huge = dir_ / "huge";
   { std::ofstream touch(huge); }
   fs::resize_file(huge, std::uintmax_t{1} << 31);
-  EXPECT_NE(shell(diff + " " + huge.string() + " " + b + " " + out, &error), 0);
+  EXPECT_NE(run(diff, {huge.string(), b, out}, &error), 0);
   EXPECT_EQ(error, "source data is too large to be indexed\n");
 }
 

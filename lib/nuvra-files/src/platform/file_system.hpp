@@ -59,6 +59,10 @@ class File {
   NativeHandle handle_ = -1;
 };
 
+// The descriptions open_for_reading gives for what is not a regular file, on every system.
+inline constexpr std::string_view kIsADirectory = "Is a directory";
+inline constexpr std::string_view kNotARegularFile = "Not a regular file";
+
 // Opens a regular file for reading. Opening never waits (a FIFO would wait for a writer), and
 // anything but a regular file is refused.
 std::expected<File, Error> open_for_reading(const std::filesystem::path& path);

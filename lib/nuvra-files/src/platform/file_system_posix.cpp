@@ -88,8 +88,8 @@ std::expected<File, Error> open_for_reading(const std::filesystem::path& path) {
   File file(fd);
   struct stat info {};
   if (::fstat(fd, &info) != 0) return std::unexpected(last_error());
-  if (S_ISDIR(info.st_mode)) return std::unexpected(Error(std::strerror(EISDIR)));
-  if (!S_ISREG(info.st_mode)) return std::unexpected(Error("Not a regular file"));
+  if (S_ISDIR(info.st_mode)) return std::unexpected(Error(kIsADirectory));
+  if (!S_ISREG(info.st_mode)) return std::unexpected(Error(kNotARegularFile));
   return file;
 }
 

@@ -156,14 +156,14 @@ std::expected<void, Error> File::close() {
 std::expected<File, Error> open_for_reading(const std::filesystem::path& path) {
   const DWORD attributes = GetFileAttributesW(system_path(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return std::unexpected(Error("Is a directory"));
+    return std::unexpected(Error(kIsADirectory));
   }
   const HANDLE handle = CreateFileW(system_path(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
   File file(native(handle));
   // Devices and pipes (CON, NUL, \\.\pipe\...) are not documents.
-  if (GetFileType(handle) != FILE_TYPE_DISK) return std::unexpected(Error("Not a regular file"));
+  if (GetFileType(handle) != FILE_TYPE_DISK) return std::unexpected(Error(kNotARegularFile));
   return file;
 }
 
