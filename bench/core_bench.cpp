@@ -43,6 +43,24 @@ void BM_CheckSource(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckSource)->Unit(benchmark::kMillisecond);
 
+// About 1 MiB of names and texts in many scripts (Turkmen, Cyrillic, Greek, Arabic, Han, digits
+// of other scripts), where every character is looked up in the Unicode tables.
+void BM_CheckWordsOfManyScripts(benchmark::State& state) {
+  const char* const words[] = {"ýyldyzlaryň", "звёздочка", "αστέρια", "نجمة", "星星天空", "sanaw٣"};
+  std::string source;
+  for (std::size_t n = 0; source.size() < 1'000'000; ++n) {
+    const std::string word = words[n % 6];
+    source += "goý " + word + std::to_string(n % 50) + " = \"" + word + " " + word + "\"\n";
+  }
+  for (auto _ : state) {
+    auto diagnostics = nuvra::check_source(source);
+    if (!diagnostics.empty()) state.SkipWithError(diagnostics[0].original_message.c_str());
+    benchmark::DoNotOptimize(diagnostics);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+}
+BENCHMARK(BM_CheckWordsOfManyScripts)->Unit(benchmark::kMillisecond);
+
 void run_program(benchmark::State& state, const char* source) {
   const nuvra::RunLimits limits{.max_instructions = 100'000'000,
                                 .max_output_bytes = 262'144,

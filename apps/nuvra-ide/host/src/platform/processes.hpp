@@ -2,22 +2,22 @@
 // its standard streams on /dev/null, as a program started from the desktop would.
 #pragma once
 
-#include <sys/types.h>
-
 #include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/system_types.hpp"
+
 namespace nuvra::host::platform {
 
-std::expected<pid_t, std::string> start_detached(const std::filesystem::path& program,
+std::expected<ProcessId, std::string> start_detached(const std::filesystem::path& program,
                                                  const std::vector<std::string>& arguments);
 
 // The same for the program file open as `program`: exactly the file that was checked runs,
 // whatever its name points to by then. `name` is what the program is told it was started as.
-std::expected<pid_t, std::string> start_detached(int program, const std::filesystem::path& name,
+std::expected<ProcessId, std::string> start_detached(OpenFile program, const std::filesystem::path& name,
                                                  const std::vector<std::string>& arguments);
 
 // Children started from here are waited for here, whatever the one who started this process
@@ -25,16 +25,16 @@ std::expected<pid_t, std::string> start_detached(int program, const std::filesys
 void wait_for_own_children();
 
 // Whether a child started here has ended (it is reaped if so).
-std::expected<bool, std::string> has_ended(pid_t child);
+std::expected<bool, std::string> has_ended(ProcessId child);
 
 // Ends a child and waits for it.
-void end_and_wait(pid_t child);
+void end_and_wait(ProcessId child);
 
 // The processes this one started whose program's file name begins with `program_prefix`.
-std::vector<pid_t> child_processes(std::string_view program_prefix);
+std::vector<ProcessId> child_processes(std::string_view program_prefix);
 
 // Whether the process still runs (a zombie counts as ended).
-bool is_running(pid_t process);
+bool is_running(ProcessId process);
 
 // Whether any process runs a program file inside `folder`.
 bool runs_from_folder(const std::filesystem::path& folder);

@@ -2,8 +2,6 @@
 // and the locks that tell a running program from a replaceable one.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -11,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/system_types.hpp"
 
 namespace nuvra::host::platform {
 
@@ -31,14 +31,14 @@ std::expected<ReadFile, std::string> read_limited(const std::filesystem::path& p
                                                   std::uint64_t limit);
 
 // The same for a file already open, read from its start.
-std::expected<ReadFile, std::string> read_open_file(int descriptor, std::uint64_t limit);
+std::expected<ReadFile, std::string> read_open_file(OpenFile descriptor, std::uint64_t limit);
 
 // Whether `path` names the file open as `descriptor` (it was not replaced since).
-bool names_open_file(const std::filesystem::path& path, int descriptor);
+bool names_open_file(const std::filesystem::path& path, OpenFile descriptor);
 
 // Creates `path` (never replacing a file), writes `bytes`, flushes them to disk.
 std::expected<void, std::string> write_new_file(const std::filesystem::path& path,
-                                                std::span<const std::uint8_t> bytes, mode_t mode);
+                                                std::span<const std::uint8_t> bytes, FileMode mode);
 
 // Writes `text` to `path`, replacing what was there: a new file takes the name in one rename, so a
 // link planted at `path` is replaced, never followed.
@@ -47,7 +47,7 @@ std::expected<void, std::string> write_text_file(const std::filesystem::path& pa
 
 // Opens a program file to be checked and then started by its descriptor (see start_detached):
 // a link at `path` is refused.
-std::expected<int, std::string> open_program_file(const std::filesystem::path& path);
+std::expected<OpenFile, std::string> open_program_file(const std::filesystem::path& path);
 
 // Makes sure `base` and `base` / `levels`... are folders of this user's own that nobody else may
 // write. Below `base` each level is entered without following links, and made when missing and
@@ -60,10 +60,10 @@ std::expected<void, std::string> own_private_folders(const std::filesystem::path
 bool is_link(const std::filesystem::path& path);
 
 // The user who owns a file.
-std::expected<uid_t, std::string> file_owner(const std::filesystem::path& path);
+std::expected<UserId, std::string> file_owner(const std::filesystem::path& path);
 
 // The permission bits of a file.
-std::expected<mode_t, std::string> file_mode(const std::filesystem::path& path);
+std::expected<FileMode, std::string> file_mode(const std::filesystem::path& path);
 
 // A second name for `from` at `to` (a copy where the file system cannot link), flushed.
 std::expected<void, std::string> link_or_copy(const std::filesystem::path& from,
@@ -91,6 +91,6 @@ std::expected<std::uint64_t, std::string> free_bytes(const std::filesystem::path
 
 // An exclusive lock on `path` if nobody holds one, as a descriptor to close; -1 while the file
 // is in use, or an error text.
-std::expected<int, std::string> try_exclusive_lock(const std::filesystem::path& path);
+std::expected<OpenFile, std::string> try_exclusive_lock(const std::filesystem::path& path);
 
 }  // namespace nuvra::host::platform

@@ -115,12 +115,12 @@ void Shell::run() {
 // engine lets them end in order, which takes a few hundred milliseconds; the program waits for
 // that, within a bound, instead of cutting them off.
 void Shell::end_web_processes() {
-  const std::vector<pid_t> engine = platform::child_processes(kEngineProgramPrefix);
+  const std::vector<platform::ProcessId> engine = platform::child_processes(kEngineProgramPrefix);
   g_clear_object(&content_);
   g_clear_object(&context_);
   const gint64 until = g_get_monotonic_time() + kEngineEndMicroseconds;
   const auto running = [&engine] {
-    return std::ranges::any_of(engine, [](pid_t process) { return platform::is_running(process); });
+    return std::ranges::any_of(engine, [](platform::ProcessId process) { return platform::is_running(process); });
   };
   while (running() && g_get_monotonic_time() < until) {
     while (g_main_context_iteration(nullptr, FALSE)) {

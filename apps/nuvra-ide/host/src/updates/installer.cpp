@@ -55,8 +55,8 @@ struct Swap {
 
 // Waits until no running copy of the installed program holds its file: each holds a shared lock
 // for its life. The exclusive lock is kept until the new file has taken the name.
-std::expected<int, std::string> wait_for_program_to_end(const fs::path& target,
-                                                        const UpdateTimeouts& timeouts) {
+std::expected<platform::OpenFile, std::string> wait_for_program_to_end(const fs::path& target,
+                                                                      const UpdateTimeouts& timeouts) {
   for (int attempt = 0; attempt < timeouts.lock_attempts; ++attempt) {
     const auto locked = platform::try_exclusive_lock(target);
     if (!locked) return std::unexpected(locked.error());
@@ -68,7 +68,7 @@ std::expected<int, std::string> wait_for_program_to_end(const fs::path& target,
 
 // A new program is run by its owner's users: never with set-user, set-group or sticky bits, and
 // never writable by others, whatever the old file had.
-constexpr mode_t kProgramModeBits = 0755;
+constexpr platform::FileMode kProgramModeBits = 0755;
 
 Outcome still_the_planned_program(const Plan& plan, int locked, const UpdaterConfig& config) {
   const auto bytes = platform::read_open_file(locked, config.limits.program_bytes);
@@ -106,7 +106,7 @@ Outcome roll_back(Swap& swap) {
 
 // Closes a lock when the step that holds it ends.
 struct HeldLock {
-  int descriptor;
+  platform::OpenFile descriptor;
   ~HeldLock() { ::close(descriptor); }
 };
 

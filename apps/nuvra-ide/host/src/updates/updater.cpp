@@ -121,7 +121,7 @@ std::expected<std::filesystem::path, std::string> download_update(
   struct StagedFile {
     std::string name;
     std::span<const std::uint8_t> bytes;
-    mode_t mode;
+    platform::FileMode mode;
   };
   const StagedFile files[] = {
       {config.program_file + ".next", *program, 0755},
@@ -168,8 +168,8 @@ std::expected<void, std::string> start_installer_copy(const std::filesystem::pat
   const std::filesystem::path installer = staging / config.installer_file;
   const auto opened = platform::open_program_file(installer);
   if (!opened) return std::unexpected(opened.error());
-  const int program = *opened;
-  const auto started = [&]() -> std::expected<pid_t, std::string> {
+  const platform::OpenFile program = *opened;
+  const auto started = [&]() -> std::expected<platform::ProcessId, std::string> {
     const auto copy = platform::read_open_file(program, config.limits.program_bytes);
     if (!copy) return std::unexpected(copy.error());
     const auto running = platform::read_limited(config.running_program, config.limits.program_bytes);
