@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "line_input.hpp"
+#include "trace_writer.hpp"
 #include "nuvra/core/compiler.hpp"
 #include "nuvra/core/json.hpp"
 #include "nuvra/core/source_limits.hpp"
@@ -25,7 +26,7 @@ constexpr int kExitDiagnostic = 1;
 constexpr int kExitUsage = 2;
 
 constexpr std::string_view kUsage =
-    "Usage: nuvra check FILE | nuvra run [--json] [--svg OUT] [--max-instructions N] "
+    "Usage: nuvra check FILE | nuvra run [--json] [--svg OUT] [--trace TRACE] [--max-instructions N] "
     "[--max-output-bytes N] [--max-segments N] [--timeout-ms N] FILE";
 
 constexpr std::string_view kHelp =
@@ -33,6 +34,8 @@ constexpr std::string_view kHelp =
     "  nuvra run FILE     run it with the IDE's budgets; questions are asked here, Ctrl+C stops it\n"
     "    --json           print only the run result as JSON; each answer is one line of input\n"
     "    --svg OUT        also write the drawing to OUT\n"
+    "    --trace TRACE    write each statement as it runs, with the calls and variables, to TRACE\n"
+    "                     (one JSON object a line)\n"
     "    --max-instructions N, --max-output-bytes N, --max-segments N, --timeout-ms N\n"
     "                     other budgets (5000000 instructions, 262144 bytes, 10000 segments, 5000 ms)\n"
     "  nuvra --version    print the version\n";
@@ -90,6 +93,7 @@ int check(const std::vector<std::string_view>& args) {
 struct RunOptions {
   bool json = false;
   std::optional<std::string> svg_path;
+  std::optional<std::string> trace_path;
   nuvra::RunLimits limits = kIdeLimits;
   std::string file;
 };
@@ -110,6 +114,8 @@ std::optional<RunOptions> parse_run_options(const std::vector<std::string_view>&
       options.json = true;
     } else if (arg == "--svg" && has_value) {
       options.svg_path = std::string(args[++i]);
+    } else if (arg == "--trace" && has_value) {
+      options.trace_path = std::string(args[++i]);
     } else if (arg == "--max-instructions" && has_value && parse_count(args[++i], n)) {
       options.limits.max_instructions = n;
     } else if (arg == "--max-output-bytes" && has_value && parse_count(args[++i], n)) {
@@ -144,9 +150,16 @@ int run(const std::vector<std::string_view>& args) {
   const auto source = read_source(options->file, error);
   if (!source) return usage_error(error);
 
+  std::optional<nuvra::cli::TraceWriter> trace;
+  if (options->trace_path) {
+    trace.emplace(path_of(*options->trace_path));
+    if (!trace->open()) return usage_error(*options->trace_path + ": " + trace->error());
+  }
+
   nuvra::cli::terminal::on_interrupt(on_interrupt);
   nuvra::cli::LineInput input(!options->json);
-  const nuvra::RunResult result = nuvra::run_source(*source, options->limits, g_cancel, input);
+  const nuvra::RunResult result =
+      nuvra::run_source(*source, options->limits, g_cancel, input, trace ? &*trace : nullptr);
 
   if (options->json) {
     std::cout << nuvra::dump_json(nuvra::to_json(result)) << '\n';
@@ -159,6 +172,7 @@ int run(const std::vector<std::string_view>& args) {
     const auto written = nuvra::files::write_whole_file(path_of(*options->svg_path), *result.graphics_svg);
     if (!written) return usage_error(*options->svg_path + ": " + written.error());
   }
+  if (trace && !trace->finish()) return usage_error(*options->trace_path + ": " + trace->error());
   return result.success ? kExitOk : kExitDiagnostic;
 }
 

@@ -202,6 +202,33 @@ TEST_F(Cli, InterruptStopsAWaitingRun) {
 }
 #endif
 
+// The trace of a few of the examples, line by line as a teacher reads it; the run itself is as
+// without a trace.
+TEST_F(Cli, TraceWritesEachStatementWithItsCallsAndVariables) {
+  const std::pair<const char*, const char*> examples[] = {
+      {"gaytala", ""}, {"faktorial", ""}, {"massiw-jem", ""}, {"tanyslyk", "Aman\n"}};
+  for (const auto& [name, input] : examples) {
+    SCOPED_TRACE(name);
+    const std::string program = std::string(NUVRA_TRACES_DIR) + "/" + name + ".zh";
+    const std::string trace = (root_ / (std::string(name) + ".jsonl")).string();
+    const Outcome traced = nuvra({"run", "--json", "--trace", trace, program}, input);
+    const Outcome plain = nuvra({"run", "--json", program}, input);
+    EXPECT_EQ(traced.status, 0);
+    auto without_time = [](const std::string& out) {
+      auto result = nlohmann::json::parse(out);
+      result.erase("execution_time_ms");
+      return result;
+    };
+    EXPECT_EQ(without_time(traced.out), without_time(plain.out));
+    EXPECT_EQ(slurp(trace), slurp(std::string(NUVRA_TRACES_DIR) + "/" + name + ".jsonl"));
+  }
+  const Outcome nowhere =
+      nuvra({"run", "--trace", (root_ / "no-folder" / "t.jsonl").string(), file("a.zh", "ýaz 1\n")});
+  EXPECT_EQ(nowhere.status, 2);
+  EXPECT_EQ(nowhere.out, "");
+  EXPECT_TRUE(nowhere.err.starts_with((root_ / "no-folder" / "t.jsonl").string() + ": ")) << nowhere.err;
+}
+
 // Every way a program can run away ends with its own diagnostic under the IDE's budgets.
 TEST_F(Cli, HostileProgramsEndWithTheirCode) {
   const std::pair<std::string, std::string> cases[] = {

@@ -83,6 +83,15 @@ class CodeGenerator {
   }
 
   void statement(const Stmt& s, bool in_function, bool top_level) {
+    const std::size_t first = out_.code.size();
+    statement_body(s, in_function, top_level);
+    if (out_.code.size() > first) {
+      out_.code[first].statement_line = s.position.line;
+      out_.code[first].statement_column = s.position.column;
+    }
+  }
+
+  void statement_body(const Stmt& s, bool in_function, bool top_level) {
     const Position at = s.position;
     switch (s.kind) {
       case StmtKind::Print:

@@ -9,6 +9,7 @@
 
 #include "nuvra/core/compiler.hpp"
 #include "nuvra/core/input.hpp"
+#include "nuvra/core/observer.hpp"
 #include "nuvra/core/value.hpp"
 #include "nuvra/core/vm.hpp"
 #include "turtle.hpp"
@@ -25,6 +26,7 @@ struct RunError {
 // An instruction as the machine runs it, 32 bytes: variable names resolved to slots.
 struct Step {
   Op op;
+  bool starts_statement;  // where a watched run stops to show the child
   TokenKind binary_op;
   std::int32_t local;   // variable instructions in a function body: the frame slot, or -1
   std::uint32_t index;  // variables: the global slot; PushText: the constant
@@ -35,6 +37,7 @@ struct Step {
     std::uint64_t operand;   // everything else
   };
 };
+static_assert(sizeof(Step) == 32, "two instructions to a cache line");
 
 // A function's variables live in one array per function, shared by all its activations
 // (shallow binding): a slot belongs to the running activation only when it carries that
@@ -50,6 +53,7 @@ struct FunctionLayout {
   std::size_t params;
   std::size_t slots;               // params first, then every other name the body assigns
   std::vector<LocalSlot> storage;  // made at the first call
+  std::vector<std::uint32_t> slot_names;  // each slot's name, as an index into the names
 };
 
 // What a slot held before the running activation first assigned it.
@@ -71,14 +75,18 @@ struct CallFrame {
 class Machine {
  public:
   Machine(const CompiledProgram& program, const RunLimits& limits, const std::atomic<bool>& cancel,
-          InputProvider& input);
+          InputProvider& input, RunObserver* observer);
   RunResult run();
 
  private:
   using Clock = std::chrono::steady_clock;
 
   void link(const CompiledProgram& program);
+  // Instantiated twice: a watched run stops before each statement, the other runs as if no one
+  // could watch.
+  template <bool Watched>
   void execute_loop();
+  void show_moment();
   bool timed_out();
   // Work that grows with the data (long texts, big arrays) makes the next budget check read the
   // clock, so a timeout is noticed promptly even when each instruction is slow.
@@ -112,6 +120,7 @@ class Machine {
 
   std::vector<Step> code_;
   std::vector<FunctionLayout> functions_;
+  std::vector<std::string> function_names_;
   std::vector<Value> texts_;
   std::vector<std::string> names_;
 
@@ -138,6 +147,10 @@ class Machine {
   std::uint64_t executed_ = 0;
   const Step* current_ = nullptr;  // the instruction being checked or run
   Turtle turtle_;
+
+  RunObserver* observer_;
+  std::vector<Position> statement_at_;  // a watched run's statement positions, by instruction
+  RunMoment moment_;                    // reused from statement to statement
 };
 
 }  // namespace nuvra

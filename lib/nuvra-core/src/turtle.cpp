@@ -74,6 +74,7 @@ std::expected<void, Problem> Turtle::move(double distance) {
   segments_ += colour_;
   segments_ += "\"/>";
   ++segment_count_;
+  if (recorded_) recorded_->push_back({x_, y_, x, y, std::string(colour_)});
   x_ = x;
   y_ = y;
   min_x_ = std::min(min_x_, x);

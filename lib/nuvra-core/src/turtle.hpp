@@ -5,8 +5,10 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "nuvra/core/compiler.hpp"
+#include "nuvra/core/observer.hpp"
 #include "nuvra/core/value.hpp"
 
 namespace nuvra {
@@ -20,6 +22,12 @@ class Turtle {
   // The drawing as one SVG document, or none when nothing was drawn.
   std::optional<std::string> svg() const;
 
+  // A watched run also gets each segment as it is drawn.
+  void record_segments_into(std::vector<ObservedSegment>* segments) { recorded_ = segments; }
+  double x() const { return x_; }
+  double y() const { return y_; }
+  double heading() const { return heading_; }
+
  private:
   std::expected<void, Problem> move(double distance);
 
@@ -30,6 +38,7 @@ class Turtle {
   double min_x_ = 0, min_y_ = 0, max_x_ = 0, max_y_ = 0;
   std::uint64_t segment_count_ = 0;
   std::string segments_;  // the path elements, in drawing order
+  std::vector<ObservedSegment>* recorded_ = nullptr;
 };
 
 }  // namespace nuvra

@@ -16,9 +16,11 @@ ValueResult<Value> checked_number(double result) {
   return Value::number(result);
 }
 
-// Writes display texts, stopping as soon as the text passes the display limit.
+// Writes display texts, stopping as soon as the text passes its limit.
 class DisplayWriter {
  public:
+  explicit DisplayWriter(std::size_t limit = ValueLimits::max_display_bytes) : limit_(limit) {}
+
   bool write(const Value& v, bool inside_array) {
     switch (v.kind()) {
       case Value::Kind::Number: append_number(out_, v.as_number()); break;
@@ -53,7 +55,7 @@ class DisplayWriter {
   std::string take() { return std::move(out_); }
 
  private:
-  bool too_long() const { return out_.size() > ValueLimits::max_display_bytes; }
+  bool too_long() const { return out_.size() > limit_; }
 
   // A Text inside an array is written as a JSON string literal.
   void write_quoted(const std::string& text) {
@@ -82,6 +84,7 @@ class DisplayWriter {
     out_ += '"';
   }
 
+  std::size_t limit_;
   std::string out_;
 };
 
@@ -274,6 +277,30 @@ ValueResult<std::string> display_text(const Value& v) {
   DisplayWriter writer;
   if (!writer.write(v, false)) return std::unexpected(Problem::FormattedValueTooLong);
   return writer.take();
+}
+
+std::string display_preview(const Value& v, std::size_t characters) {
+  // A character takes at most four bytes, so this many bytes always hold enough of the text.
+  const std::size_t bytes = characters * 4 + 4;
+  std::string text;
+  if (v.is_text()) {
+    text = v.as_text().substr(0, bytes);
+  } else {
+    DisplayWriter writer(bytes);
+    writer.write(v, false);
+    text = writer.take();
+  }
+  std::size_t end = 0, counted = 0;
+  while (end < text.size() && counted < characters) {
+    ++end;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    ++counted;
+  }
+  if (end < text.size()) {
+    text.resize(end);
+    text += "…";
+  }
+  return text;
 }
 
 }  // namespace nuvra

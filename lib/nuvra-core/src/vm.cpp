@@ -1,11 +1,13 @@
 #include "nuvra/core/vm.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <exception>
 #include <unordered_map>
 
 #include "machine.hpp"
+#include "machine_loop.hpp"
 
 namespace nuvra {
 namespace {
@@ -22,10 +24,19 @@ bool is_store_op(Op op) { return op == Op::StoreVar || op == Op::StoreIndexed; }
 
 }  // namespace
 
+// The watched loop is made in watched_run.cpp, where it cannot change how this unit's loop, for
+// runs nobody watches, is compiled.
+extern template void Machine::execute_loop<true>();
+
 Machine::Machine(const CompiledProgram& program, const RunLimits& limits,
-                 const std::atomic<bool>& cancel, InputProvider& input)
-    : limits_(limits), cancel_(cancel), input_(input), turtle_(limits.max_segments) {
+                 const std::atomic<bool>& cancel, InputProvider& input, RunObserver* observer)
+    : limits_(limits), cancel_(cancel), input_(input), turtle_(limits.max_segments), observer_(observer) {
   link(program);
+  if (observer_) {
+    statement_at_.reserve(program.code.size());
+    for (const Instruction& i : program.code) statement_at_.push_back({i.statement_line, i.statement_column});
+    turtle_.record_segments_into(&moment_.segments);
+  }
 }
 
 // Gives every variable instruction its slots. A function's frame holds its parameters and every
@@ -36,6 +47,7 @@ void Machine::link(const CompiledProgram& program) {
     Step step{};
     step.op = i.op;
     step.binary_op = i.binary_op;
+    step.starts_statement = i.starts_statement();
     step.local = -1;
     step.index = i.name;
     step.line = static_cast<std::uint32_t>(i.line);
@@ -77,7 +89,11 @@ void Machine::link(const CompiledProgram& program) {
       const auto found = slots.find(code_[pc].index);
       if (found != slots.end()) code_[pc].local = found->second;
     }
-    functions_.push_back(FunctionLayout{info.entry, info.params.size(), static_cast<std::size_t>(next), {}});
+    function_names_.push_back(info.name);
+    std::vector<std::uint32_t> slot_names(static_cast<std::size_t>(next));
+    for (const auto& [name, slot] : slots) slot_names[static_cast<std::size_t>(slot)] = name;
+    functions_.push_back(
+        FunctionLayout{info.entry, info.params.size(), static_cast<std::size_t>(next), {}, std::move(slot_names)});
   }
 }
 
@@ -86,7 +102,11 @@ RunResult Machine::run() {
   RunResult result;
   try {
     try {
-      execute_loop();
+      if (observer_) {
+        execute_loop<true>();
+      } else {
+        execute_loop<false>();
+      }
     } catch (const std::exception&) {
       // Nothing a program does should get here; report it as the machine's own fault.
       throw RunError{Problem::InternalError};
@@ -160,126 +180,6 @@ void Machine::bind_local(std::uint32_t slot, Value&& value) {
   ++variable_count_;
 }
 
-// The budget checks come before every instruction: cancel flag, time, instruction count; the
-// memory check after each one that completes and can make the held values grow (the others
-// only move or drop values, so the sum they leave is never larger than the one checked before).
-//
-// Dispatch is threaded: every handler ends with its own jump to the next one, which lets the
-// processor predict the jumps of a loop body one by one. Labels as values are a GNU extension
-// that g++ and clang both have; clang also wants no handler to hold an object with a destructor,
-// so handlers that need one call a member function.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-void Machine::execute_loop() {
-  static const void* const kHandlers[] = {
-      &&push_number, &&push_text,  &&load_var,    &&store_var,     &&store_indexed,
-      &&negate,      &&binary_op,  &&print_value, &&jump_if_false, &&jump,
-      &&repeat_start, &&repeat_end, &&turtle,     &&call_builtin,  &&make_array,
-      &&index_get,   &&call_function, &&return_value, &&pop,
-  };
-  static_assert(std::size(kHandlers) == static_cast<std::size_t>(Op::Pop) + 1);
-  const Step* const code = code_.data();
-  const std::uint64_t size = code_.size();
-  const std::uint64_t max_instructions = limits_.max_instructions;
-  const Step* step = nullptr;
-
-#define NUVRA_NEXT()                                                                 \
-  do {                                                                               \
-    if (pc_ >= size) return;                                                         \
-    step = &code[pc_];                                                               \
-    current_ = step;                                                                 \
-    if (cancel_.load(std::memory_order_relaxed)) throw RunError{Problem::Cancelled}; \
-    if (--clock_countdown_ == 0 && timed_out()) throw RunError{Problem::Timeout};    \
-    if (executed_ >= max_instructions) throw RunError{Problem::InstructionLimit};    \
-    ++pc_;                                                                           \
-    ++executed_;                                                                     \
-    goto* kHandlers[static_cast<std::size_t>(step->op)];                             \
-  } while (false)
-#define NUVRA_CHECK_MEMORY_AND_NEXT()                                              \
-  do {                                                                             \
-    if (variable_bytes_ + stack_.bytes() > MachineLimits::max_memory_bytes) {      \
-      throw RunError{Problem::MemoryLimit};                                        \
-    }                                                                              \
-    NUVRA_NEXT();                                                                  \
-  } while (false)
-
-  NUVRA_NEXT();
-
-push_number:
-  stack_.push(Value::number(step->number));
-  NUVRA_CHECK_MEMORY_AND_NEXT();
-push_text:
-  push(texts_[step->index]);
-  NUVRA_CHECK_MEMORY_AND_NEXT();
-load_var:
-  push(load(*step));
-  NUVRA_CHECK_MEMORY_AND_NEXT();
-store_var:
-  store(*step, pop());
-  NUVRA_NEXT();
-store_indexed:
-  store_indexed(*step);
-  NUVRA_CHECK_MEMORY_AND_NEXT();
-negate:
-  if (stack_.empty()) throw RunError{Problem::InternalError};
-  if (!stack_.back().is_number()) throw RunError{Problem::ExpectedNumber};
-  stack_.back() = Value::number(-stack_.back().as_number());
-  NUVRA_NEXT();
-binary_op:
-  binary(*step);
-  NUVRA_CHECK_MEMORY_AND_NEXT();
-print_value:
-  print();
-  NUVRA_NEXT();
-jump_if_false:
-  if (!is_truthy(pop())) pc_ = step->operand;
-  NUVRA_NEXT();
-jump:
-  pc_ = step->operand;
-  NUVRA_NEXT();
-repeat_start:
-  repeat_start(*step);
-  NUVRA_NEXT();
-repeat_end: {
-  const std::size_t floor = frames_.empty() ? 0 : frames_.back().loop_base;
-  if (loops_.size() <= floor) throw RunError{Problem::InternalError};
-  if (loops_.back() == 1) {
-    loops_.pop_back();
-  } else {
-    --loops_.back();
-    pc_ = step->operand;
-  }
-  NUVRA_NEXT();
-}
-turtle:
-  turtle(*step);
-  NUVRA_NEXT();
-call_builtin:
-  if (step->operand > static_cast<std::uint64_t>(BuiltinFunction::Ayyr)) {
-    throw RunError{Problem::InternalError};
-  }
-  call_builtin(static_cast<BuiltinFunction>(step->operand));
-  NUVRA_CHECK_MEMORY_AND_NEXT();
-make_array:
-  make_array(*step);
-  NUVRA_CHECK_MEMORY_AND_NEXT();
-index_get:
-  index_get();
-  NUVRA_CHECK_MEMORY_AND_NEXT();
-call_function:
-  call_function(*step);
-  NUVRA_NEXT();
-return_value:
-  return_value();
-  NUVRA_NEXT();
-pop:
-  pop();
-  NUVRA_NEXT();
-
-#undef NUVRA_CHECK_MEMORY_AND_NEXT
-#undef NUVRA_NEXT
-}
-#pragma GCC diagnostic pop
 
 void Machine::turtle(const Step& step) {
   const Value argument = pop();
@@ -434,18 +334,20 @@ void Machine::return_value() {
   push(std::move(result));
 }
 
+template void Machine::execute_loop<false>();
+
 RunResult run(const CompiledProgram& program, const RunLimits& limits,
-              const std::atomic<bool>& cancel, InputProvider& input) {
-  return Machine(program, limits, cancel, input).run();
+              const std::atomic<bool>& cancel, InputProvider& input, RunObserver* observer) {
+  return Machine(program, limits, cancel, input, observer).run();
 }
 
 RunResult run_source(std::string_view source, const RunLimits& limits,
-                     const std::atomic<bool>& cancel, InputProvider& input) {
+                     const std::atomic<bool>& cancel, InputProvider& input, RunObserver* observer) {
   const auto start = std::chrono::steady_clock::now();
   RunResult result;
   auto compiled = compile(source);
   if (compiled) {
-    result = run(*compiled, limits, cancel, input);
+    result = run(*compiled, limits, cancel, input, observer);
   } else {
     result.success = false;
     result.diagnostics = std::move(compiled.error());

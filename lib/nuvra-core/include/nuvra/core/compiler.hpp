@@ -48,8 +48,13 @@ struct Instruction {
   std::uint64_t operand = 0;
   std::uint64_t line = 1;
   std::uint64_t column = 1;
+  // The first instruction of a statement carries the statement's own position (its first
+  // token), for watching a run statement by statement; 0 on every other instruction.
+  std::uint64_t statement_line = 0;
+  std::uint64_t statement_column = 0;
 
   Position position() const { return {line, column}; }
+  bool starts_statement() const { return statement_line != 0; }
 };
 
 // A jump to here or beyond ends the run normally.

@@ -190,4 +190,8 @@ ValueResult<Value> indexed_update(const Value& target, const Value* indices, std
 // The text `ýaz` prints and `tekst` gives.
 ValueResult<std::string> display_text(const Value& v);
 
+// The display text cut after `characters` characters, with "…" in place of the rest; only
+// what is shown is ever written, however large the value.
+std::string display_preview(const Value& v, std::size_t characters);
+
 }  // namespace nuvra

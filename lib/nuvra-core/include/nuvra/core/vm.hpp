@@ -11,6 +11,7 @@
 #include "nuvra/core/compiler.hpp"
 #include "nuvra/core/diagnostic.hpp"
 #include "nuvra/core/input.hpp"
+#include "nuvra/core/observer.hpp"
 
 namespace nuvra {
 
@@ -41,11 +42,13 @@ struct RunResult {
   bool cancelled = false;
 };
 
+// With an observer, the run stops before each statement to show it the moment; everything else
+// (budgets, results, instruction counts) is as without one.
 RunResult run(const CompiledProgram& program, const RunLimits& limits,
-              const std::atomic<bool>& cancel, InputProvider& input);
+              const std::atomic<bool>& cancel, InputProvider& input, RunObserver* observer = nullptr);
 
 // Compiles and runs; the time covers both.
 RunResult run_source(std::string_view source, const RunLimits& limits,
-                     const std::atomic<bool>& cancel, InputProvider& input);
+                     const std::atomic<bool>& cancel, InputProvider& input, RunObserver* observer = nullptr);
 
 }  // namespace nuvra

@@ -1,0 +1,52 @@
+// Watching a run statement by statement: what a slow or stepping run shows the child.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nuvra {
+
+struct ObservedVariable {
+  enum class Scope { Local, Global };
+  std::string name;
+  Scope scope;
+  std::string text;  // the value's display text, cut after kObservedTextLength characters with "…"
+};
+
+struct ObservedCall {
+  std::string name;   // the function
+  std::uint64_t line;  // where it was called from
+};
+
+struct ObservedSegment {
+  double x1, y1, x2, y2;
+  std::string colour;
+};
+
+// The run as it stands before a statement runs.
+struct RunMoment {
+  std::uint64_t line = 0;
+  std::uint64_t column = 0;
+  std::size_t depth = 0;                     // calls under way; 0 at the top level
+  std::vector<ObservedCall> calls;           // innermost first
+  std::vector<ObservedVariable> variables;   // the innermost call's locals, then the globals, each by name
+  std::vector<ObservedSegment> segments;     // drawn since the last moment
+  double turtle_x = 0, turtle_y = 0, turtle_heading = -90;  // heading in degrees, 0 along +x, 90 down
+};
+
+// Display texts longer than this many characters are cut for the observer.
+inline constexpr std::size_t kObservedTextLength = 200;
+
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  // Called before each statement runs. The run waits until it returns, and that wait counts
+  // like a question's: not towards the time budget. An observer that pauses watches `cancel`
+  // and returns as soon as it is set; the run then ends with E300.
+  virtual void before_statement(const RunMoment& moment, const std::atomic<bool>& cancel) = 0;
+};
+
+}  // namespace nuvra

@@ -1,0 +1,53 @@
+// A run an observer watches: the instruction loop that stops before each statement, and what it
+// shows there.
+#include <algorithm>
+
+#include "machine.hpp"
+#include "machine_loop.hpp"
+
+namespace nuvra {
+
+template void Machine::execute_loop<true>();
+
+// Shows the observer the run before the statement at pc_; its wait is not run time.
+void Machine::show_moment() {
+  RunMoment& m = moment_;
+  m.line = statement_at_[pc_].line;
+  m.column = statement_at_[pc_].column;
+  m.depth = frames_.size();
+  m.calls.clear();
+  for (std::size_t f = frames_.size(); f-- > 0;) {
+    const Step& call = code_[frames_[f].return_pc - 1];
+    m.calls.push_back({function_names_[call.operand], call.line});
+  }
+  m.variables.clear();
+  const auto add = [&](std::uint32_t name, ObservedVariable::Scope scope, const Value& value) {
+    m.variables.push_back({names_[name], scope, display_preview(value, kObservedTextLength)});
+  };
+  if (!frames_.empty()) {
+    const FunctionLayout& function = functions_[code_[frames_.back().return_pc - 1].operand];
+    for (std::size_t slot = 0; slot < function.slots; ++slot) {
+      if (locals_[slot].activation == activation_) {
+        add(function.slot_names[slot], ObservedVariable::Scope::Local, locals_[slot].value);
+      }
+    }
+  }
+  const std::size_t locals = m.variables.size();
+  for (std::uint32_t n = 0; n < globals_.size(); ++n) {
+    if (!globals_[n].is_empty()) add(n, ObservedVariable::Scope::Global, globals_[n]);
+  }
+  const auto by_name = [](const ObservedVariable& a, const ObservedVariable& b) { return a.name < b.name; };
+  std::sort(m.variables.begin(), m.variables.begin() + static_cast<std::ptrdiff_t>(locals), by_name);
+  std::sort(m.variables.begin() + static_cast<std::ptrdiff_t>(locals), m.variables.end(), by_name);
+  m.turtle_x = turtle_.x();
+  m.turtle_y = turtle_.y();
+  m.turtle_heading = turtle_.heading();
+
+  const Clock::time_point before = Clock::now();
+  observer_->before_statement(m, cancel_);
+  input_wait_ += Clock::now() - before;
+  m.segments.clear();
+  if (cancel_.load()) throw RunError{Problem::Cancelled};
+}
+
+}  // namespace nuvra
