@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,23 @@ struct InputSlot {
   std::condition_variable_any wake;
 };
 
+// How a watched run goes on, set by the page and read by the run's thread before each statement.
+struct WatchControl {
+  struct Data {
+    bool stepping = false;       // pause before every statement
+    std::uint64_t step_ms = 0;   // otherwise wait this long before each one (0: full speed)
+    std::set<std::uint64_t> stop_lines;
+    bool released = false;       // a paused run may go on to the next statement
+  };
+  Guarded<Data> data;
+  std::condition_variable_any wake;
+};
+
 struct ActiveRun {
   std::string run_id;
   std::shared_ptr<std::atomic<bool>> cancel;
   std::shared_ptr<InputSlot> slot;
+  std::shared_ptr<WatchControl> watch;  // only for a watched run
 };
 
 struct AppState {

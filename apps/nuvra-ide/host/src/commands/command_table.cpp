@@ -10,6 +10,7 @@ CommandTable::CommandTable(HostContext context, Executor& executor)
     : context_(context), executor_(executor) {
   add_file_commands();
   add_run_commands();
+  add_watched_run_commands();
   add_recovery_commands();
   add_update_commands();
 }

@@ -60,6 +60,7 @@ class CommandTable {
   }
   void add_file_commands();
   void add_run_commands();
+  void add_watched_run_commands();
   void add_recovery_commands();
   void add_update_commands();
 

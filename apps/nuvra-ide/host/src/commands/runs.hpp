@@ -1,0 +1,104 @@
+// What the page's runs share, plain or watched: the IDE's budgets, the texts of their refusals,
+// the questions asked through the page, and the registration of the one active run.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/app_state.hpp"
+#include "app/host_services.hpp"
+#include "nuvra/core/input.hpp"
+#include "nuvra/core/vm.hpp"
+
+namespace nuvra::host::runs {
+
+inline constexpr RunLimits kRunLimitsIde{
+    .max_instructions = 5'000'000,
+    .max_output_bytes = 262'144,
+    .max_segments = 10'000,
+    .timeout = std::chrono::seconds(5),
+};
+inline constexpr std::uint64_t kMaxAnswerBytes = 65'536;
+inline constexpr auto kInputRecheck = std::chrono::milliseconds(50);
+
+inline constexpr const char* kAlreadyRunning = "Bir programma eýýäm işleýär.";
+inline constexpr const char* kNoRunningProgram = "Işleýän programma ýok.";
+inline constexpr const char* kAlreadyStopped = "Bu programma eýýäm duruzyldy.";
+inline constexpr const char* kAnswerTooLarge = "Jogap 64 KiB çäginden uly.";
+inline constexpr const char* kInputStateInvalid = "Giriş ýagdaýy nädogry.";
+inline constexpr const char* kQuestionClosed = "Bu giriş soragy eýýäm ýapyldy.";
+
+inline std::unexpected<std::string> failure(std::string text) { return std::unexpected(std::move(text)); }
+
+// Asks the page: one "nuvra-input" event per question, then waits for submit_input or a stop.
+class HostInputProvider final : public InputProvider {
+ public:
+  HostInputProvider(EventSink& events, std::string run_id, std::shared_ptr<InputSlot> slot)
+      : events_(events), run_id_(std::move(run_id)), slot_(std::move(slot)) {}
+
+  std::expected<std::string, InputError> request_input(const InputRequest& request,
+                                                       const std::atomic<bool>& cancel) override {
+    if (cancel.load()) return std::unexpected(InputError::Cancelled);
+    std::uint64_t request_id = 0;
+    {
+      auto slot = lock_member(slot_->data);
+      if (!slot) return std::unexpected(InputError::Unavailable);
+      (*slot)->answer.clear();
+      (*slot)->state = InputSlot::State::Waiting;
+      request_id = ++requests_;
+      (*slot)->request_id = request_id;
+    }
+    Json event;
+    event["run_id"] = run_id_;
+    event["request_id"] = request_id;
+    event["prompt"] = request.prompt;
+    event["stdout"] = request.output;
+    if (!events_.emit("nuvra-input", event)) {
+      if (auto slot = lock_member(slot_->data)) (*slot)->state = InputSlot::State::Idle;
+      return std::unexpected(InputError::Unavailable);
+    }
+    auto slot = lock_member(slot_->data);
+    if (!slot) return std::unexpected(InputError::Unavailable);
+    for (;;) {
+      if (cancel.load()) {
+        (*slot)->state = InputSlot::State::Idle;
+        return std::unexpected(InputError::Cancelled);
+      }
+      if ((*slot)->state == InputSlot::State::Answered) {
+        (*slot)->state = InputSlot::State::Idle;
+        return std::move((*slot)->answer);
+      }
+      slot_->wake.wait_for(slot->lock(), kInputRecheck);
+    }
+  }
+
+ private:
+  EventSink& events_;
+  std::string run_id_;
+  std::shared_ptr<InputSlot> slot_;
+  std::uint64_t requests_ = 0;
+};
+
+// Clears the active run when the run ends, or when its job is dropped without running.
+class RunRegistration {
+ public:
+  RunRegistration(AppState& state, std::string run_id) : state_(state), run_id_(std::move(run_id)) {}
+  RunRegistration(const RunRegistration&) = delete;
+  RunRegistration& operator=(const RunRegistration&) = delete;
+  ~RunRegistration() { clear(); }
+
+  void clear() {
+    if (std::exchange(cleared_, true)) return;
+    if (auto active = lock_member(state_.active_run); active && **active && (**active)->run_id == run_id_) {
+      (*active)->reset();
+    }
+  }
+
+ private:
+  AppState& state_;
+  std::string run_id_;
+  bool cleared_ = false;
+};
+
+}  // namespace nuvra::host::runs

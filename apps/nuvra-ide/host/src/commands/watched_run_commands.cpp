@@ -1,0 +1,220 @@
+// Runs the child watches: slowly, one statement at a time, or at full speed up to a stopping
+// point. The page hears where the run is as "nuvra-trace" events: at every pause, and while it
+// runs at most about 30 times a second (the latest state wins; segments drawn meanwhile are
+// gathered into the next event).
+#include <algorithm>
+#include <chrono>
+
+#include "commands/arguments.hpp"
+#include "commands/command_table.hpp"
+#include "commands/runs.hpp"
+#include "nuvra/core/json.hpp"
+#include "nuvra/core/observer.hpp"
+
+namespace nuvra::host {
+namespace {
+
+using namespace runs;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kEventInterval = std::chrono::milliseconds(33);
+constexpr std::uint64_t kMaxStepMs = 10'000;
+constexpr std::size_t kMaxStopLines = 10'000;
+constexpr const char* kNotWatched = "Bu programma ädimme-ädim işlemeýär.";
+
+Json moment_json(const std::string& run_id, const RunMoment& m, const std::vector<ObservedSegment>& segments,
+                 bool paused) {
+  Json calls = Json::array();
+  for (const ObservedCall& call : m.calls) calls.push_back({{"name", call.name}, {"line", call.line}});
+  Json variables = Json::array();
+  for (const ObservedVariable& v : m.variables) {
+    variables.push_back({{"name", v.name},
+                         {"scope", v.scope == ObservedVariable::Scope::Local ? "local" : "global"},
+                         {"text", v.text}});
+  }
+  Json drawn = Json::array();
+  for (const ObservedSegment& s : segments) {
+    drawn.push_back({{"x1", s.x1}, {"y1", s.y1}, {"x2", s.x2}, {"y2", s.y2}, {"colour", s.colour}});
+  }
+  return Json{{"run_id", run_id},
+              {"line", m.line},
+              {"column", m.column},
+              {"depth", m.depth},
+              {"calls", std::move(calls)},
+              {"variables", std::move(variables)},
+              {"segments", std::move(drawn)},
+              {"turtle", {{"x", m.turtle_x}, {"y", m.turtle_y}, {"heading", m.turtle_heading}}},
+              {"paused", paused}};
+}
+
+// Stands between the run and the page: pauses where the page asks, and tells it where the run is.
+class PageWatcher final : public RunObserver {
+ public:
+  PageWatcher(EventSink& events, std::string run_id, std::shared_ptr<WatchControl> control)
+      : events_(events), run_id_(std::move(run_id)), control_(std::move(control)) {}
+
+  void before_statement(const RunMoment& moment, const std::atomic<bool>& cancel) override {
+    segments_.insert(segments_.end(), moment.segments.begin(), moment.segments.end());
+    last_ = moment;
+    shown_ = false;
+    bool resumed = false;  // from a pause: the page knows where the run is
+    Clock::time_point slow_until{};
+    for (bool done = false; !done;) {
+      if (cancel.load()) return;
+      bool show_pause = false;
+      {
+        auto control = lock_member(control_->data);
+        if (!control) return;
+        WatchControl::Data& c = **control;
+        if (c.stepping || c.stop_lines.contains(moment.line)) {
+          if (c.released) {
+            c.released = false;
+            resumed = paused_;
+            done = true;
+          } else if (!paused_) {
+            c.stepping = true;  // from a stopping point the run goes on as the page says
+            paused_ = show_pause = true;
+          } else {
+            control_->wake.wait_for(control->lock(), kInputRecheck);
+          }
+        } else {
+          c.released = false;  // a release is for a paused run only
+          const Clock::time_point now = Clock::now();
+          if (c.step_ms != 0 && slow_until == Clock::time_point{}) slow_until = now + std::chrono::milliseconds(c.step_ms);
+          if (c.step_ms == 0 || now >= slow_until) {
+            done = true;
+          } else {
+            control_->wake.wait_until(control->lock(), std::min(slow_until, now + kInputRecheck));
+          }
+        }
+      }
+      if (show_pause) show(true);  // never while holding the control, which the page's commands take
+    }
+    paused_ = false;
+    if (!resumed && Clock::now() - last_event_ >= kEventInterval) show(false);
+  }
+
+  // The state the run ended in, if the page has not seen it.
+  void finish() {
+    if (!shown_ && last_.line != 0) show(false);
+  }
+
+ private:
+  void show(bool paused) {
+    events_.emit("nuvra-trace", moment_json(run_id_, last_, segments_, paused));
+    segments_.clear();
+    last_event_ = Clock::now();
+    shown_ = true;
+  }
+
+  EventSink& events_;
+  std::string run_id_;
+  std::shared_ptr<WatchControl> control_;
+  RunMoment last_;
+  std::vector<ObservedSegment> segments_;  // drawn since the last event
+  Clock::time_point last_event_{};
+  bool shown_ = false;
+  bool paused_ = false;  // at the current statement
+};
+
+std::uint64_t step_ms_of(const Arguments& read) {
+  return std::min(read.unsigned_integer("stepMs"), kMaxStepMs);
+}
+
+std::set<std::uint64_t> lines_of(const Arguments& read, const std::string& key) {
+  std::set<std::uint64_t> lines;
+  for (const Json& line : read.list(key)) {
+    if (line.is_number_integer() && line.get<std::int64_t>() > 0 && lines.size() < kMaxStopLines) {
+      lines.insert(line.get<std::uint64_t>());
+    }
+  }
+  return lines;
+}
+
+// The watched run `run_id`, or why there is none.
+std::expected<std::shared_ptr<WatchControl>, std::string> watched_run(HostContext& host, const std::string& run_id) {
+  auto active = lock_member(host.state.active_run);
+  if (!active) return std::unexpected(active.error());
+  if (!**active) return std::unexpected(kNoRunningProgram);
+  const ActiveRun& run = ***active;
+  if (run.run_id != run_id || run.cancel->load()) return std::unexpected(kAlreadyStopped);
+  if (!run.watch) return std::unexpected(kNotWatched);
+  return run.watch;
+}
+
+// Changes how the watched run goes on, and wakes it.
+CommandResult steer(HostContext& host, const std::string& run_id, const std::function<void(WatchControl::Data&)>& change) {
+  const auto watch = watched_run(host, run_id);
+  if (!watch) return failure(watch.error());
+  {
+    auto data = lock_member((*watch)->data);
+    if (!data) return failure(data.error());
+    change(**data);
+  }
+  (*watch)->wake.notify_all();
+  return Json(nullptr);
+}
+
+}  // namespace
+
+void CommandTable::add_watched_run_commands() {
+  // As run_program, with the run watched: stepMs > 0 waits that long before each statement;
+  // 0 pauses before the first one and after each step.
+  add_prepared("debug_program", [](HostContext& host, const Json& args) -> std::expected<Job, std::string> {
+    const Arguments read("debug_program", args);
+    std::string source = read.text("source");
+    std::string run_id = read.text("runId");
+    auto watch = std::make_shared<WatchControl>();
+    {
+      auto data = lock_member(watch->data);
+      if (!data) return std::unexpected(data.error());
+      (*data)->step_ms = step_ms_of(read);
+      (*data)->stepping = (*data)->step_ms == 0;
+      (*data)->stop_lines = lines_of(read, "stopLines");
+    }
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto slot = std::make_shared<InputSlot>();
+    {
+      auto active = lock_member(host.state.active_run);
+      if (!active) return std::unexpected(active.error());
+      if (**active) return std::unexpected(kAlreadyRunning);
+      **active = ActiveRun{run_id, cancel, slot, watch};
+    }
+    auto registration = std::make_shared<RunRegistration>(host.state, run_id);
+    return [&host, source = std::move(source), run_id, cancel, slot, watch, registration]() -> CommandResult {
+      HostInputProvider input(host.events, run_id, slot);
+      PageWatcher watcher(host.events, run_id, watch);
+      RunResult result = run_source(source, kRunLimitsIde, *cancel, input, &watcher);
+      watcher.finish();
+      registration->clear();
+      return to_json(result);
+    };
+  });
+
+  // One statement, then a pause; a slow run pauses at its next statement.
+  add("step_program", Runs::OnEventLoop, [](HostContext& host, const Json& args) -> CommandResult {
+    return steer(host, Arguments("step_program", args).text("runId"), [](WatchControl::Data& c) {
+      c.stepping = true;
+      c.released = true;
+    });
+  });
+
+  // Goes on at `stepMs` a statement, or at full speed (0) up to a stopping point or the end.
+  add("continue_program", Runs::OnEventLoop, [](HostContext& host, const Json& args) -> CommandResult {
+    const Arguments read("continue_program", args);
+    const std::uint64_t step_ms = step_ms_of(read);
+    return steer(host, read.text("runId"), [step_ms](WatchControl::Data& c) {
+      c.stepping = false;
+      c.step_ms = step_ms;
+      c.released = true;
+    });
+  });
+
+  add("set_stop_lines", Runs::OnEventLoop, [](HostContext& host, const Json& args) -> CommandResult {
+    const Arguments read("set_stop_lines", args);
+    std::set<std::uint64_t> lines = lines_of(read, "lines");
+    return steer(host, read.text("runId"), [&lines](WatchControl::Data& c) { c.stop_lines = std::move(lines); });
+  });
+}
+
+}  // namespace nuvra::host

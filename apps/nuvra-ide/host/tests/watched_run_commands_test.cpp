@@ -1,0 +1,133 @@
+// Watched runs through the commands, as the page drives them: steps, stopping points, speed,
+// and stopping, with the "nuvra-trace" events the page draws from.
+#include "host_fixture.hpp"
+
+namespace nuvra::host {
+namespace {
+
+using WatchedRuns = testing::HostTest;
+using namespace std::chrono_literals;
+
+constexpr const char* kCounting = "goý s = 0\ngaýtala 3\n  goý s = s + 1\ngutardy\nýaz s\n";
+
+Json debug_args(const std::string& source, const std::string& run_id, std::uint64_t step_ms,
+                Json stop_lines = Json::array()) {
+  return {{"source", source}, {"runId", run_id}, {"stepMs", step_ms}, {"stopLines", std::move(stop_lines)}};
+}
+
+// The value of a variable in a trace event, or "" when it has none.
+std::string value_of(const Json& event, const std::string& name) {
+  for (const Json& v : event["variables"]) {
+    if (v["name"] == name) return v["text"];
+  }
+  return "";
+}
+
+TEST_F(WatchedRuns, SteppingPausesBeforeEachStatementAndContinueRunsToTheEnd) {
+  auto run = start("debug_program", debug_args(kCounting, "w", 0));
+  const Json first = events_.wait_for(1).second;
+  EXPECT_EQ(events_.wait_for(1).first, "nuvra-trace");
+  EXPECT_EQ(first["run_id"], "w");
+  EXPECT_EQ(first["line"], 1);
+  EXPECT_EQ(first["paused"], true);
+  EXPECT_EQ(value_of(first, "s"), "");
+
+  // Three steps: the lit line and the value follow.
+  const std::pair<int, std::string> expected[] = {{2, "0"}, {3, "0"}, {3, "1"}};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    ASSERT_TRUE(call("step_program", {{"runId", "w"}}).has_value());
+    const Json event = events_.wait_for(2 + i).second;
+    EXPECT_EQ(event["line"], expected[i].first) << i;
+    EXPECT_EQ(event["paused"], true);
+    EXPECT_EQ(value_of(event, "s"), expected[i].second) << i;
+  }
+  ASSERT_TRUE(call("continue_program", {{"runId", "w"}, {"stepMs", 0}}).has_value());
+  const Json result = run.get().value();
+  EXPECT_EQ(result["stdout"], "3\n");
+  EXPECT_EQ(result["success"], true);
+  // The last state the run reached reaches the page too.
+  const Json last = events_.wait_for(events_.size()).second;
+  EXPECT_EQ(last["line"], 5);
+  EXPECT_EQ(last["paused"], false);
+  EXPECT_EQ(value_of(last, "s"), "3");
+  // The same program run plainly gives the same result.
+  const Json plain = call("run_program", {{"source", kCounting}, {"runId", "p"}}).value();
+  EXPECT_EQ(plain["stdout"], result["stdout"]);
+  EXPECT_EQ(plain["instructions"], result["instructions"]);
+}
+
+TEST_F(WatchedRuns, AStoppingPointPausesASlowRunAndStopEndsIt) {
+  auto run = start("debug_program", debug_args(kCounting, "w", 5, Json::array({3})));
+  // A slow run shows where it is as it goes, then pauses at the stopping point.
+  Json paused;
+  std::size_t seen = 1;
+  for (; paused.is_null() || paused["paused"] != true; ++seen) {
+    paused = events_.wait_for(seen).second;
+    ASSERT_FALSE(paused.is_null());
+    if (paused["paused"] != true) {
+      EXPECT_LT(paused["line"], 3);
+    }
+  }
+  EXPECT_EQ(paused["line"], 3);
+  EXPECT_EQ(paused["paused"], true);
+  EXPECT_EQ(value_of(paused, "s"), "0");
+  // Continue: the run pauses at the stopping point again on the loop's next round.
+  ASSERT_TRUE(call("continue_program", {{"runId", "w"}, {"stepMs", 5}}).has_value());
+  for (std::size_t n = seen;; ++n) {
+    const Json event = events_.wait_for(n).second;
+    ASSERT_FALSE(event.is_null());
+    if (event["paused"] == true) {
+      EXPECT_EQ(event["line"], 3);
+      EXPECT_EQ(value_of(event, "s"), "1");
+      break;
+    }
+  }
+  // Without stopping points the run would go on; stop ends it at once, while paused.
+  ASSERT_TRUE(call("set_stop_lines", {{"runId", "w"}, {"lines", Json::array()}}).has_value());
+  ASSERT_TRUE(call("stop_program", {{"runId", "w"}}).has_value());
+  const Json result = run.get().value();
+  EXPECT_EQ(result["cancelled"], true);
+  EXPECT_EQ(result["diagnostics"][0]["code"], "E300");
+  EXPECT_EQ(result["diagnostics"][0]["line"], 3);
+}
+
+TEST_F(WatchedRuns, EventsCarryTheCallsAndWhatWasDrawn) {
+  const char* program =
+      "funksiýa çyz(n)\n  eger n > 0\n    öňe 10\n    çyz(n - 1)\n  gutardy\n  gaýtar 0\ngutardy\nçyz(2)\n";
+  auto run = start("debug_program", debug_args(program, "w", 0, Json::array({6})));
+  ASSERT_TRUE(events_.wait_for(1).second["paused"] == true);  // before the first statement
+  ASSERT_TRUE(call("continue_program", {{"runId", "w"}, {"stepMs", 0}}).has_value());
+  // The deepest call reaches `gaýtar 0` first: two segments drawn on the way.
+  Json at_return;
+  for (std::size_t n = 2; at_return.is_null(); ++n) {
+    const Json event = events_.wait_for(n).second;
+    ASSERT_FALSE(event.is_null());
+    if (event["paused"] == true) at_return = event;
+  }
+  EXPECT_EQ(at_return["line"], 6);
+  EXPECT_EQ(at_return["depth"], 3);
+  EXPECT_EQ(at_return["calls"].dump(),
+            R"([{"name":"çyz","line":4},{"name":"çyz","line":4},{"name":"çyz","line":8}])");
+  EXPECT_EQ(value_of(at_return, "n"), "0");
+  std::size_t segments = 0;
+  for (std::size_t n = 1; n <= events_.size(); ++n) segments += events_.wait_for(n).second["segments"].size();
+  EXPECT_EQ(segments, 2u);
+  EXPECT_DOUBLE_EQ(at_return["turtle"]["y"].get<double>(), -20);
+  ASSERT_TRUE(call("set_stop_lines", {{"runId", "w"}, {"lines", Json::array()}}).has_value());
+  ASSERT_TRUE(call("continue_program", {{"runId", "w"}, {"stepMs", 0}}).has_value());
+  EXPECT_EQ(run.get().value()["success"], true);
+}
+
+TEST_F(WatchedRuns, CommandsForARunThatIsNotWatchedOrNotThereAreRefused) {
+  EXPECT_EQ(call("step_program", {{"runId", "x"}}).error(), "Işleýän programma ýok.");
+  auto plain = start("run_program", {{"source", "goý a = giriz()"}, {"runId", "p"}});
+  events_.wait_for(1);
+  EXPECT_EQ(call("step_program", {{"runId", "p"}}).error(), "Bu programma ädimme-ädim işlemeýär.");
+  EXPECT_EQ(call("continue_program", {{"runId", "other"}, {"stepMs", 0}}).error(), "Bu programma eýýäm duruzyldy.");
+  EXPECT_EQ(call("debug_program", debug_args("ýaz 1", "w", 0)).error(), "Bir programma eýýäm işleýär.");
+  ASSERT_TRUE(call("stop_program", {{"runId", "p"}}).has_value());
+  EXPECT_EQ(plain.get().value()["cancelled"], true);
+}
+
+}  // namespace
+}  // namespace nuvra::host
