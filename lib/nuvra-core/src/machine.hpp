@@ -87,6 +87,8 @@ class Machine {
   template <bool Watched>
   void execute_loop();
   void show_moment();
+  void show_end();
+  void fill_moment();
   bool timed_out();
   // Work that grows with the data (long texts, big arrays) makes the next budget check read the
   // clock, so a timeout is noticed promptly even when each instruction is slow.
@@ -151,6 +153,7 @@ class Machine {
   RunObserver* observer_;
   std::vector<Position> statement_at_;  // a watched run's statement positions, by instruction
   RunMoment moment_;                    // reused from statement to statement
+  Position last_statement_{};           // where the last statement began
 };
 
 }  // namespace nuvra

@@ -117,6 +117,7 @@ RunResult Machine::run() {
     result.success = false;
     result.cancelled = error.problem == Problem::Cancelled;
   }
+  if (observer_) show_end();
   result.output = std::move(output_);
   result.graphics_svg = turtle_.svg();
   result.instructions = executed_;

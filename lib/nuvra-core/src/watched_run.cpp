@@ -9,11 +9,28 @@ namespace nuvra {
 
 template void Machine::execute_loop<true>();
 
-// Shows the observer the run before the statement at pc_; its wait is not run time.
+// Shows the observer the run before the statement at pc_. Neither building the moment nor the
+// observer's wait is run time: a watched run meets its time budget as the same run unwatched.
 void Machine::show_moment() {
+  last_statement_ = statement_at_[pc_];
+  if (!observer_->wants_moment(last_statement_.line)) return;
+  const Clock::time_point before = Clock::now();
+  fill_moment();
+  observer_->before_statement(moment_, cancel_);
+  moment_.segments.clear();
+  input_wait_ += Clock::now() - before;
+  if (cancel_.load()) throw RunError{Problem::Cancelled};
+}
+
+void Machine::show_end() {
+  fill_moment();
+  observer_->run_ended(moment_);
+}
+
+void Machine::fill_moment() {
   RunMoment& m = moment_;
-  m.line = statement_at_[pc_].line;
-  m.column = statement_at_[pc_].column;
+  m.line = last_statement_.line;
+  m.column = last_statement_.column;
   m.depth = frames_.size();
   m.calls.clear();
   for (std::size_t f = frames_.size(); f-- > 0;) {
@@ -42,12 +59,6 @@ void Machine::show_moment() {
   m.turtle_x = turtle_.x();
   m.turtle_y = turtle_.y();
   m.turtle_heading = turtle_.heading();
-
-  const Clock::time_point before = Clock::now();
-  observer_->before_statement(m, cancel_);
-  input_wait_ += Clock::now() - before;
-  m.segments.clear();
-  if (cancel_.load()) throw RunError{Problem::Cancelled};
 }
 
 }  // namespace nuvra

@@ -198,6 +198,40 @@ TEST(Observer, APauseIsNotRunTimeAndCancelEndsItAtOnce) {
   EXPECT_EQ(cancelled.output, "1\n");
 }
 
+// An observer that wants only some moments is shown only those, with the segments drawn since
+// the last one it saw; the end of the run it always sees.
+class Choosy final : public RunObserver {
+ public:
+  bool wants_moment(std::uint64_t line) override {
+    ++asked;
+    return line == 3;
+  }
+  void before_statement(const RunMoment& m, const std::atomic<bool>&) override {
+    shown.push_back(std::to_string(m.line) + ":" + std::to_string(m.segments.size()));
+  }
+  void run_ended(const RunMoment& m) override {
+    shown.push_back("end " + std::to_string(m.line) + "@" + std::to_string(m.depth) + ":" +
+                    std::to_string(m.segments.size()) + " " + (m.variables.empty() ? "" : m.variables[0].text));
+  }
+  int asked = 0;
+  std::vector<std::string> shown;
+};
+
+TEST(Observer, SeesOnlyTheMomentsItWantsAndAlwaysTheEnd) {
+  Choosy choosy;
+  std::atomic<bool> cancel{false};
+  NoInput input;
+  run_source("goý i = 0\ngaýtala 2\n  öňe 1\n  goý i = i + 1\ngutardy\nöňe 1\nýaz i\n", test_limits(), cancel,
+             input, &choosy);
+  EXPECT_EQ(choosy.asked, 8);
+  EXPECT_EQ(choosy.shown, (std::vector<std::string>{"3:0", "3:1", "end 7@0:2 2"}));
+
+  // A run that fails inside a call ends there.
+  Choosy failing;
+  run_source("funksiýa f(n)\n  gaýtar n / 0\ngutardy\nýaz f(1)\n", test_limits(), cancel, input, &failing);
+  EXPECT_EQ(failing.shown, (std::vector<std::string>{"end 2@1:0 1"}));
+}
+
 // Large values are shown cut, so a big array costs the observer little at each statement.
 TEST(Observer, LargeValuesAreCut) {
   Recorder recorder;

@@ -56,7 +56,6 @@ class PageWatcher final : public RunObserver {
   void before_statement(const RunMoment& moment, const std::atomic<bool>& cancel) override {
     segments_.insert(segments_.end(), moment.segments.begin(), moment.segments.end());
     last_ = moment;
-    shown_ = false;
     bool resumed = false;  // from a pause: the page knows where the run is
     Clock::time_point slow_until{};
     for (bool done = false; !done;) {
@@ -94,9 +93,19 @@ class PageWatcher final : public RunObserver {
     if (!resumed && Clock::now() - last_event_ >= kEventInterval) show(false);
   }
 
-  // The state the run ended in, if the page has not seen it.
-  void finish() {
-    if (!shown_ && last_.line != 0) show(false);
+  // At full speed the page needs a moment only now and then.
+  bool wants_moment(std::uint64_t line) override {
+    if (Clock::now() - last_event_ >= kEventInterval) return true;
+    auto control = lock_member(control_->data);
+    return !control || (*control)->stepping || (*control)->step_ms != 0 || (*control)->stop_lines.contains(line);
+  }
+
+  // The page sees the state the run ended in.
+  void run_ended(const RunMoment& moment) override {
+    if (moment.line == 0) return;  // not one statement began
+    segments_.insert(segments_.end(), moment.segments.begin(), moment.segments.end());
+    last_ = moment;
+    show(false);
   }
 
  private:
@@ -104,7 +113,6 @@ class PageWatcher final : public RunObserver {
     events_.emit("nuvra-trace", moment_json(run_id_, last_, segments_, paused));
     segments_.clear();
     last_event_ = Clock::now();
-    shown_ = true;
   }
 
   EventSink& events_;
@@ -113,7 +121,6 @@ class PageWatcher final : public RunObserver {
   RunMoment last_;
   std::vector<ObservedSegment> segments_;  // drawn since the last event
   Clock::time_point last_event_{};
-  bool shown_ = false;
   bool paused_ = false;  // at the current statement
 };
 
@@ -185,7 +192,6 @@ void CommandTable::add_watched_run_commands() {
       HostInputProvider input(host.events, run_id, slot);
       PageWatcher watcher(host.events, run_id, watch);
       RunResult result = run_source(source, kRunLimitsIde, *cancel, input, &watcher);
-      watcher.finish();
       registration->clear();
       return to_json(result);
     };

@@ -47,6 +47,18 @@ class RunObserver {
   // like a question's: not towards the time budget. An observer that pauses watches `cancel`
   // and returns as soon as it is set; the run then ends with E300.
   virtual void before_statement(const RunMoment& moment, const std::atomic<bool>& cancel) = 0;
+
+  // Asked first at each statement: one the observer has no use for (a run at full speed between
+  // two updates of the page) is not shown to it, and nothing is built for it. The segments drawn
+  // meanwhile come with the next moment shown.
+  virtual bool wants_moment(std::uint64_t line) {
+    (void)line;
+    return true;
+  }
+
+  // The run's state when it ended, however it ended: at the last statement it began, with the
+  // calls still under way when it failed in one.
+  virtual void run_ended(const RunMoment& moment) { (void)moment; }
 };
 
 }  // namespace nuvra
