@@ -10,28 +10,33 @@ namespace nuvra::host {
 
 using namespace runs;
 
+std::expected<CommandTable::Job, std::string> runs::prepare_run(HostContext& host, std::string source,
+                                                                std::string run_id,
+                                                                std::shared_ptr<WatchControl> watch,
+                                                                MakeWatcher watcher) {
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  auto slot = std::make_shared<InputSlot>();
+  {
+    auto active = lock_member(host.state.active_run);
+    if (!active) return std::unexpected(active.error());
+    if (**active) return std::unexpected(kAlreadyRunning);
+    **active = ActiveRun{run_id, cancel, slot, std::move(watch)};
+  }
+  auto registration = std::make_shared<RunRegistration>(host.state, run_id);
+  return [&host, source = std::move(source), run_id, cancel, slot, registration,
+          watcher = std::move(watcher)]() -> CommandResult {
+    HostInputProvider input(host.events, run_id, slot);
+    const std::unique_ptr<RunObserver> observer = watcher ? watcher() : nullptr;
+    RunResult result = run_source(source, kRunLimitsIde, *cancel, input, observer.get());
+    registration->clear();  // before the answer goes out, so the next run may start at once
+    return to_json(result);
+  };
+}
+
 void CommandTable::add_run_commands() {
-  // The run is registered before its job is queued, so a stop sent right after the start always
-  // finds it, even while the job still waits for a worker.
   add_prepared("run_program", [](HostContext& host, const Json& args) -> std::expected<Job, std::string> {
     const Arguments read("run_program", args);
-    std::string source = read.text("source");
-    std::string run_id = read.text("runId");
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    auto slot = std::make_shared<InputSlot>();
-    {
-      auto active = lock_member(host.state.active_run);
-      if (!active) return std::unexpected(active.error());
-      if (**active) return std::unexpected(kAlreadyRunning);
-      **active = ActiveRun{run_id, cancel, slot, nullptr};
-    }
-    auto registration = std::make_shared<RunRegistration>(host.state, run_id);
-    return [&host, source = std::move(source), run_id, cancel, slot, registration]() -> CommandResult {
-      HostInputProvider input(host.events, run_id, slot);
-      RunResult result = run_source(source, kRunLimitsIde, *cancel, input);
-      registration->clear();  // before the answer goes out, so the next run may start at once
-      return to_json(result);
-    };
+    return prepare_run(host, read.text("source"), read.text("runId"));
   });
 
   add("stop_program", Runs::OnEventLoop, [](HostContext& host, const Json& args) -> CommandResult {

@@ -8,7 +8,9 @@
 
 #include "app/app_state.hpp"
 #include "app/host_services.hpp"
+#include "commands/command_table.hpp"
 #include "nuvra/core/input.hpp"
+#include "nuvra/core/observer.hpp"
 #include "nuvra/core/vm.hpp"
 
 namespace nuvra::host::runs {
@@ -100,5 +102,13 @@ class RunRegistration {
   std::string run_id_;
   bool cleared_ = false;
 };
+
+// Makes `run_id` the one active run and gives the job that runs `source`, watched by the observer
+// `watcher` makes when `watch` is given. The run is registered before its job is queued, so a
+// stop sent right after the start always finds it, even while the job still waits for a worker.
+using MakeWatcher = std::function<std::unique_ptr<RunObserver>()>;
+std::expected<CommandTable::Job, std::string> prepare_run(HostContext& host, std::string source, std::string run_id,
+                                                          std::shared_ptr<WatchControl> watch = nullptr,
+                                                          MakeWatcher watcher = nullptr);
 
 }  // namespace nuvra::host::runs

@@ -179,22 +179,9 @@ void CommandTable::add_watched_run_commands() {
       (*data)->stepping = (*data)->step_ms == 0;
       (*data)->stop_lines = lines_of(read, "stopLines");
     }
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    auto slot = std::make_shared<InputSlot>();
-    {
-      auto active = lock_member(host.state.active_run);
-      if (!active) return std::unexpected(active.error());
-      if (**active) return std::unexpected(kAlreadyRunning);
-      **active = ActiveRun{run_id, cancel, slot, watch};
-    }
-    auto registration = std::make_shared<RunRegistration>(host.state, run_id);
-    return [&host, source = std::move(source), run_id, cancel, slot, watch, registration]() -> CommandResult {
-      HostInputProvider input(host.events, run_id, slot);
-      PageWatcher watcher(host.events, run_id, watch);
-      RunResult result = run_source(source, kRunLimitsIde, *cancel, input, &watcher);
-      registration->clear();
-      return to_json(result);
-    };
+    return prepare_run(host, std::move(source), run_id, watch, [&host, run_id, watch] {
+      return std::make_unique<PageWatcher>(host.events, run_id, watch);
+    });
   });
 
   // One statement, then a pause; a slow run pauses at its next statement.
