@@ -16,6 +16,7 @@
 #include "nuvra/core/source_limits.hpp"
 #include "nuvra/core/text.hpp"
 #include "nuvra/core/vm.hpp"
+#include "nuvra/files/utf8_paths.hpp"
 #include "nuvra/files/whole_file.hpp"
 #include "terminal/terminal.hpp"
 
@@ -52,10 +53,6 @@ std::atomic<bool> g_cancel{false};
 
 void on_interrupt() { g_cancel.store(true); }
 
-std::filesystem::path path_of(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 int usage_error(std::string_view message) {
   std::cerr << message << '\n';
   return kExitUsage;
@@ -67,7 +64,8 @@ int usage_error(std::string_view message) {
 std::optional<std::string> read_source(const std::string& path, std::string& error) {
   using nuvra::files::ReadFailure;
   const auto bytes =
-      nuvra::files::read_regular_file(path_of(path), nuvra::SourceLimits::max_source_bytes + 1, nuvra::files::Beyond::cut);
+      nuvra::files::read_regular_file(nuvra::files::path_of_utf8(path), nuvra::SourceLimits::max_source_bytes + 1,
+                                      nuvra::files::Beyond::cut);
   if (!bytes) {
     error = path + ": " + (bytes.error().kind == ReadFailure::not_regular ? "not a regular file" : bytes.error().description);
     return std::nullopt;
@@ -152,7 +150,7 @@ int run(const std::vector<std::string_view>& args) {
 
   std::optional<nuvra::cli::TraceWriter> trace;
   if (options->trace_path) {
-    trace.emplace(path_of(*options->trace_path));
+    trace.emplace(nuvra::files::path_of_utf8(*options->trace_path));
     if (!trace->open()) return usage_error(*options->trace_path + ": " + trace->error());
   }
 
@@ -169,7 +167,8 @@ int run(const std::vector<std::string_view>& args) {
   }
   // Through a temporary file of this run's own: a failed write leaves no half-written drawing.
   if (options->svg_path && result.graphics_svg) {
-    const auto written = nuvra::files::write_whole_file(path_of(*options->svg_path), *result.graphics_svg);
+    const auto written =
+        nuvra::files::write_whole_file(nuvra::files::path_of_utf8(*options->svg_path), *result.graphics_svg);
     if (!written) return usage_error(*options->svg_path + ": " + written.error());
   }
   if (trace && !trace->finish()) return usage_error(*options->trace_path + ": " + trace->error());

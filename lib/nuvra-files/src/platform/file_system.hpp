@@ -12,18 +12,14 @@
 #include <string_view>
 #include <utility>
 
+#include "nuvra/files/utf8_paths.hpp"
+
 namespace nuvra::files::platform {
 
 using Error = std::string;  // the system's description of a failure
 
-// Paths cross the store's boundary as UTF-8 text, whatever the system's own encoding of them.
-inline std::filesystem::path path_of_utf8(std::string_view text) {
-  return std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
-inline std::string utf8_of(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
+using files::path_of_utf8;
+using files::utf8_of;
 
 // The last error of the calling thread, as the system describes it.
 Error last_error();
