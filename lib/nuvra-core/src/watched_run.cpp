@@ -59,6 +59,7 @@ void Machine::fill_moment() {
   m.turtle_x = turtle_.x();
   m.turtle_y = turtle_.y();
   m.turtle_heading = turtle_.heading();
+  m.output = output_;
 }
 
 }  // namespace nuvra

@@ -36,7 +36,9 @@ class Recorder : public RunObserver {
                         std::string(v.scope == ObservedVariable::Scope::Local ? "~" : "") + v.name + "=" + v.text;
     }
     moments.push_back(seen);
+    outputs.emplace_back(m.output);
     last = m;
+    last.output = {};  // the run's own text, gone once it ends
     if (pause) pause(cancel);
   }
 
@@ -47,6 +49,7 @@ class Recorder : public RunObserver {
   }
 
   std::vector<Seen> moments;
+  std::vector<std::string> outputs;
   RunMoment last;
   std::function<void(const std::atomic<bool>&)> pause;
 };
@@ -57,6 +60,12 @@ RunResult watched(std::string_view source, Recorder& recorder, RunLimits limits 
   nuvra::testing::ScriptedInput input;
   input.answers = std::move(answers);
   return run_source(source, limits, cancel, input, &recorder);
+}
+
+TEST(Observer, SeesTheOutputWrittenSoFar) {
+  Recorder recorder;
+  watched("ýaz 1\ngaýtala 2\n  ýaz \"a\"\ngutardy\n", recorder);
+  EXPECT_EQ(recorder.outputs, (std::vector<std::string>{"", "1\n", "1\n", "1\na\n"}));
 }
 
 TEST(Observer, SeesEachStatementWithItsDepthAndVariables) {

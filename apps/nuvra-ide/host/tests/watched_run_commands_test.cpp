@@ -91,6 +91,27 @@ TEST_F(WatchedRuns, AStoppingPointPausesASlowRunAndStopEndsIt) {
   EXPECT_EQ(result["diagnostics"][0]["line"], 3);
 }
 
+TEST_F(WatchedRuns, AFullSpeedRunPausesFirstAtAStoppingPointAndEventsCarryTheOutput) {
+  Json args = debug_args("ýaz 1\nýaz 2\nýaz 3\n", "w", 0, Json::array({3}));
+  args["fullSpeed"] = true;
+  auto run = start("debug_program", args);
+  std::string output;
+  std::size_t n = 1;
+  for (Json event; event["paused"] != true; ++n) {
+    event = events_.wait_for(n).second;
+    ASSERT_FALSE(event.is_null());
+    output += event["output"].get<std::string>();
+    if (event["paused"] == true) {
+      EXPECT_EQ(event["line"], 3);
+    }
+  }
+  EXPECT_EQ(output, "1\n2\n");
+  ASSERT_TRUE(call("continue_program", {{"runId", "w"}, {"stepMs", 0}}).has_value());
+  EXPECT_EQ(run.get().value()["stdout"], "1\n2\n3\n");
+  for (; n <= events_.size(); ++n) output += events_.wait_for(n).second["output"].get<std::string>();
+  EXPECT_EQ(output, "1\n2\n3\n");
+}
+
 TEST_F(WatchedRuns, EventsCarryTheCallsAndWhatWasDrawn) {
   const char* program =
       "funksiýa çyz(n)\n  eger n > 0\n    öňe 10\n    çyz(n - 1)\n  gutardy\n  gaýtar 0\ngutardy\nçyz(2)\n";

@@ -26,6 +26,13 @@ std::optional<std::string> Arguments::optional_text(const std::string& key) cons
   return text(key);
 }
 
+bool Arguments::flag(const std::string& key) const {
+  if (!args_.is_object() || !args_.contains(key) || args_.at(key).is_null()) return false;
+  const Json& value = args_.at(key);
+  if (!value.is_boolean()) reject(key, "invalid type: expected a boolean, got " + std::string(value.type_name()));
+  return value.get<bool>();
+}
+
 const Json& Arguments::list(const std::string& key) const {
   const Json& value = required(key);
   if (!value.is_array()) reject(key, "invalid type: expected a sequence, got " + std::string(value.type_name()));

@@ -1,7 +1,7 @@
 // Runs the child watches: slowly, one statement at a time, or at full speed up to a stopping
 // point. The page hears where the run is as "nuvra-trace" events: at every pause, and while it
-// runs at most about 30 times a second (the latest state wins; segments drawn meanwhile are
-// gathered into the next event).
+// runs at most about 30 times a second (the latest state wins; segments drawn and text written
+// meanwhile are gathered into the next event).
 #include <algorithm>
 #include <chrono>
 
@@ -23,7 +23,7 @@ constexpr std::size_t kMaxStopLines = 10'000;
 constexpr const char* kNotWatched = "Bu programma ädimme-ädim işlemeýär.";
 
 Json moment_json(const std::string& run_id, const RunMoment& m, const std::vector<ObservedSegment>& segments,
-                 bool paused) {
+                 const std::string& output, bool paused) {
   Json calls = Json::array();
   for (const ObservedCall& call : m.calls) calls.push_back({{"name", call.name}, {"line", call.line}});
   Json variables = Json::array();
@@ -44,6 +44,7 @@ Json moment_json(const std::string& run_id, const RunMoment& m, const std::vecto
               {"variables", std::move(variables)},
               {"segments", std::move(drawn)},
               {"turtle", {{"x", m.turtle_x}, {"y", m.turtle_y}, {"heading", m.turtle_heading}}},
+              {"output", output},
               {"paused", paused}};
 }
 
@@ -54,8 +55,7 @@ class PageWatcher final : public RunObserver {
       : events_(events), run_id_(std::move(run_id)), control_(std::move(control)) {}
 
   void before_statement(const RunMoment& moment, const std::atomic<bool>& cancel) override {
-    segments_.insert(segments_.end(), moment.segments.begin(), moment.segments.end());
-    last_ = moment;
+    gather(moment);
     bool resumed = false;  // from a pause: the page knows where the run is
     Clock::time_point slow_until{};
     for (bool done = false; !done;) {
@@ -103,15 +103,25 @@ class PageWatcher final : public RunObserver {
   // The page sees the state the run ended in.
   void run_ended(const RunMoment& moment) override {
     if (moment.line == 0) return;  // not one statement began
-    segments_.insert(segments_.end(), moment.segments.begin(), moment.segments.end());
-    last_ = moment;
+    gather(moment);
     show(false);
   }
 
  private:
+  void gather(const RunMoment& moment) {
+    segments_.insert(segments_.end(), moment.segments.begin(), moment.segments.end());
+    if (moment.output.size() > output_seen_) {
+      output_ += moment.output.substr(output_seen_);
+      output_seen_ = moment.output.size();
+    }
+    last_ = moment;
+    last_.output = {};  // the run's own text, valid only during the call
+  }
+
   void show(bool paused) {
-    events_.emit("nuvra-trace", moment_json(run_id_, last_, segments_, paused));
+    events_.emit("nuvra-trace", moment_json(run_id_, last_, segments_, output_, paused));
     segments_.clear();
+    output_.clear();
     last_event_ = Clock::now();
   }
 
@@ -120,6 +130,8 @@ class PageWatcher final : public RunObserver {
   std::shared_ptr<WatchControl> control_;
   RunMoment last_;
   std::vector<ObservedSegment> segments_;  // drawn since the last event
+  std::string output_;                     // written since the last event
+  std::size_t output_seen_ = 0;
   Clock::time_point last_event_{};
   bool paused_ = false;  // at the current statement
 };
@@ -166,7 +178,8 @@ CommandResult steer(HostContext& host, const std::string& run_id, const std::fun
 
 void CommandTable::add_watched_run_commands() {
   // As run_program, with the run watched: stepMs > 0 waits that long before each statement;
-  // 0 pauses before the first one and after each step.
+  // 0 pauses before the first one and after each step, or with fullSpeed runs at full speed up
+  // to a stopping point.
   add_prepared("debug_program", [](HostContext& host, const Json& args) -> std::expected<Job, std::string> {
     const Arguments read("debug_program", args);
     std::string source = read.text("source");
@@ -176,7 +189,7 @@ void CommandTable::add_watched_run_commands() {
       auto data = lock_member(watch->data);
       if (!data) return std::unexpected(data.error());
       (*data)->step_ms = step_ms_of(read);
-      (*data)->stepping = (*data)->step_ms == 0;
+      (*data)->stepping = (*data)->step_ms == 0 && !read.flag("fullSpeed");
       (*data)->stop_lines = lines_of(read, "stopLines");
     }
     return prepare_run(host, std::move(source), run_id, watch, [&host, run_id, watch] {

@@ -34,6 +34,7 @@ struct RunMoment {
   std::vector<ObservedCall> calls;           // innermost first
   std::vector<ObservedVariable> variables;   // the innermost call's locals, then the globals, each by name
   std::vector<ObservedSegment> segments;     // drawn since the last moment
+  std::string_view output;                   // everything written so far; valid during the call only
   double turtle_x = 0, turtle_y = 0, turtle_heading = -90;  // heading in degrees, 0 along +x, 90 down
 };
 
