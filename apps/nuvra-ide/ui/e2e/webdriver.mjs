@@ -3,7 +3,7 @@ import { spawn } from "node:child_process";
 
 export const Keys = {
   enter: "\uE007", escape: "\uE00C", control: "\uE009", shift: "\uE008", f5: "\uE035", backspace: "\uE003",
-  end: "\uE010", tab: "\uE004", down: "\uE015", up: "\uE013",
+  end: "\uE010", tab: "\uE004", down: "\uE015", up: "\uE013", left: "\uE012", right: "\uE014", home: "\uE011", f10: "\uE03A",
 };
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -137,6 +137,17 @@ export class Session {
       { type: "pointerMove", origin: { "element-6066-11e4-a52e-4f735466cecf": element }, x: 0, y: 0 },
       { type: "pointerDown", button: 2 },
       { type: "pointerUp", button: 2 },
+    ];
+    await this.call("POST", "/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: pointer }] });
+    await this.call("DELETE", "/actions");
+  }
+
+  // A left click at a point of the window's page.
+  async clickAt(x, y) {
+    const pointer = [
+      { type: "pointerMove", origin: "viewport", x: Math.round(x), y: Math.round(y) },
+      { type: "pointerDown", button: 0 },
+      { type: "pointerUp", button: 0 },
     ];
     await this.call("POST", "/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: pointer }] });
     await this.call("DELETE", "/actions");

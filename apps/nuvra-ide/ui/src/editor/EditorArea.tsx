@@ -32,10 +32,19 @@ interface Props {
   onMenu(e: MouseEvent): void;
   takesFocus: boolean; // false while a question waits for its answer
   commands: { run(): void; stop(): void; save(asNew: boolean): void };
+  stopLines: readonly number[]; // the shown tab's stopping points
+  onToggleStop(key: string, line: number): void;
+  onStopLinesMoved(key: string, lines: number[]): void;
+  step: { tabKey: string; line: number } | null; // the line a watched run is at
+  readOnly: boolean; // the shown tab is being watched as it runs
+  texts: { readOnly: string; stopPoint: string };
 }
 
 const modelUri = (monaco: Monaco, key: string) => monaco.Uri.parse(`nuvra://document/${key}`);
 const viewStates = new Map<string, MonacoEditor.ICodeEditorViewState | null>(); // per tab, across editors
+// The decorations each tab's model carries, which the model moves with its text.
+const stopDecorations = new Map<string, string[]>();
+let lit: { key: string; ids: string[] } | null = null; // the line a watched run is at
 
 function editorOptions(settings: Settings): MonacoEditor.IEditorOptions {
   return {
@@ -55,6 +64,7 @@ export const loadMonaco = () => (loading ??= import("./monaco-setup").then((m) =
 // not an editor is shown.
 export function releaseModel(key: string): void {
   viewStates.delete(key);
+  stopDecorations.delete(key);
   void loading?.then((monaco) => setTimeout(() => monaco.editor.getModel(modelUri(monaco, key))?.dispose(), 0));
 }
 
@@ -90,6 +100,7 @@ export function EditorArea(p: Props) {
       padding: { top: 20, bottom: 20 },
       minimap: { enabled: false },
       scrollBeyondLastLine: false,
+      glyphMargin: true, // where stopping points are set
       smoothScrolling: true,
       cursorBlinking: "smooth",
       cursorSmoothCaretAnimation: "on",
@@ -111,9 +122,24 @@ export function EditorArea(p: Props) {
     const subscriptions = [
       editor.onDidChangeModelContent(() => {
         const key = shownKey.current;
-        if (key) latest.current.onChange(key, editor.getValue() ?? "");
+        if (!key) return;
+        latest.current.onChange(key, editor.getValue() ?? "");
+        const model = editor.getModel();
+        const ids = stopDecorations.get(key);
+        if (model && ids?.length) {
+          latest.current.onStopLinesMoved(key, ids.flatMap((id) => model.getDecorationRange(id)?.startLineNumber ?? []));
+        }
       }),
       editor.onDidChangeCursorPosition((e) => latest.current.onCursor(e.position.lineNumber, e.position.column)),
+      // A click beside a line number sets or takes away a stopping point.
+      editor.onMouseDown((e) => {
+        const { GUTTER_GLYPH_MARGIN, GUTTER_LINE_DECORATIONS } = monaco.editor.MouseTargetType;
+        const key = shownKey.current;
+        const line = e.target.position?.lineNumber;
+        if (key && line && (e.target.type === GUTTER_GLYPH_MARGIN || e.target.type === GUTTER_LINE_DECORATIONS)) {
+          latest.current.onToggleStop(key, line);
+        }
+      }),
     ];
     const { KeyCode, KeyMod } = monaco;
     editor.addCommand(KeyCode.F5, () => latest.current.commands.run());
@@ -215,6 +241,51 @@ export function EditorArea(p: Props) {
     if (latest.current.takesFocus) editor.focus();
   }, [monaco, p.tab.key, p.tab.content]);
 
+  // The shown tab's stopping points, as red dots beside their lines.
+  useEffect(() => {
+    const model = editorRef.current?.getModel();
+    const key = shownKey.current;
+    if (!monaco || !model || !key) return;
+    const dots = p.stopLines
+      .filter((line) => line <= model.getLineCount())
+      .map((line) => ({
+        range: new monaco.Range(line, 1, line, 1),
+        options: {
+          glyphMarginClassName: "nuvra-stop-point",
+          glyphMarginHoverMessage: { value: p.texts.stopPoint },
+          stickiness: monaco.editor.TrackedRangeStickiness.NeverGrowsWhenTypingAtEdges,
+        },
+      }));
+    stopDecorations.set(key, model.deltaDecorations(stopDecorations.get(key) ?? [], dots));
+  }, [monaco, p.tab.key, p.stopLines, p.texts.stopPoint]);
+
+  // The line a watched run is at, lit in its tab and brought into sight when that tab shows.
+  const stepKey = p.step?.tabKey ?? null;
+  const stepLine = p.step?.line ?? 0;
+  useEffect(() => {
+    if (!monaco) return;
+    if (lit) monaco.editor.getModel(modelUri(monaco, lit.key))?.deltaDecorations(lit.ids, []);
+    lit = null;
+    const model = stepKey ? monaco.editor.getModel(modelUri(monaco, stepKey)) : null;
+    if (!stepKey || !model || stepLine < 1 || stepLine > model.getLineCount()) return;
+    const ids = model.deltaDecorations(
+      [],
+      [
+        {
+          range: new monaco.Range(stepLine, 1, stepLine, 1),
+          options: { isWholeLine: true, className: "nuvra-step-line", linesDecorationsClassName: "nuvra-step-marker" },
+        },
+      ],
+    );
+    lit = { key: stepKey, ids };
+    if (shownKey.current === stepKey) editorRef.current?.revealLineInCenterIfOutsideViewport(stepLine);
+  }, [monaco, stepKey, stepLine, p.tab.key]);
+
+  // A program being watched as it runs cannot change under it.
+  useEffect(() => {
+    editorRef.current?.updateOptions({ readOnly: p.readOnly, readOnlyMessage: { value: p.texts.readOnly } });
+  }, [monaco, p.readOnly, p.texts.readOnly]);
+
   // Screen readers name the editor after the program it shows.
   useEffect(() => {
     editorRef.current?.updateOptions({ ariaLabel: p.editorLabel });
@@ -253,6 +324,7 @@ export function EditorArea(p: Props) {
         <FileCode2 size={13} className="mint" />
         <span className="bright">{p.tab.name}</span>
         <span className="grow" />
+        {p.readOnly && <span className="read-only-note">{p.texts.readOnly}</span>}
         <span className="mint-dot" />
         <span className="muted">Nuvra</span>
       </div>

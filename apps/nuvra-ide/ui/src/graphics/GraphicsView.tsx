@@ -6,7 +6,8 @@ import { drawingSource, zoomIn, zoomOut, zoomPercent } from "./zoom";
 
 interface Props {
   t: Texts;
-  drawing: string | null;
+  drawing: string | null; // what is saved or copied
+  picture: string | null; // what is shown: the drawing, or one still growing
   onClear(): void;
   onExport(svg: string): void;
   onExportPng(svg: string): void;
@@ -14,7 +15,7 @@ interface Props {
 }
 
 // Mounted afresh each time the view is shown, so zoom and grid start over.
-export function GraphicsView({ t, drawing, onClear, onExport, onExportPng, onCopy }: Props) {
+export function GraphicsView({ t, drawing, picture, onClear, onExport, onExportPng, onCopy }: Props) {
   const [zoom, setZoom] = useState(1);
   const [grid, setGrid] = useState(true);
   return (
@@ -60,10 +61,10 @@ export function GraphicsView({ t, drawing, onClear, onExport, onExportPng, onCop
         </div>
       </div>
       <div className={`drawing-area${grid ? " grid" : ""}`}>
-        {drawing ? (
+        {picture ? (
           <div className="drawing-box">
             <img
-              src={drawingSource(drawing)}
+              src={drawingSource(picture)}
               alt={FIXED.drawingAlt}
               draggable={false}
               style={{

@@ -26,6 +26,34 @@ export interface InputRequest {
   stdout: string;
 }
 
+// Where a watched run is, sent at each pause and now and then while it runs.
+export interface TraceEvent {
+  run_id: string;
+  line: number;
+  column: number;
+  depth: number;
+  calls: { name: string; line: number }[]; // innermost first
+  variables: TracedVariable[]; // locals, then globals, each by name
+  segments: Segment[]; // drawn since the last event
+  turtle: { x: number; y: number; heading: number };
+  output: string; // written since the last event
+  paused: boolean;
+}
+
+export interface TracedVariable {
+  name: string;
+  scope: "local" | "global";
+  text: string;
+}
+
+export interface Segment {
+  x1: number;
+  y1: number;
+  x2: number;
+  y2: number;
+  colour: string;
+}
+
 export interface HostDocument {
   id: string;
   path: string;

@@ -1,6 +1,6 @@
 import { useEffect, useRef } from "react";
 import type { FormEvent, ReactElement } from "react";
-import { AlertCircle, ArrowRight, CheckCircle2, Copy, Eraser, FileCode2, Lightbulb, Loader2, Maximize2, Terminal, Turtle } from "lucide-react";
+import { AlertCircle, ArrowRight, CheckCircle2, Copy, Eraser, FileCode2, Lightbulb, Loader2, Maximize2, CirclePause, Terminal, Turtle, Variable } from "lucide-react";
 import type { Texts } from "../i18n/texts";
 import { FIXED } from "../i18n/texts";
 import type { Diagnostic, InputRequest } from "../host/types";
@@ -9,6 +9,8 @@ import { diagnosticLocation } from "../editor/diagnostics";
 import { GraphicsView } from "../graphics/GraphicsView";
 import type { PanelView } from "./run";
 import type { Suggestion } from "../editor/didYouMean";
+import type { Trace } from "./trace";
+import { VariablesView } from "./VariablesView";
 
 interface Props {
   t: Texts;
@@ -25,6 +27,7 @@ interface Props {
   diagnostics: Diagnostic[];
   suggestions: readonly (Suggestion | null)[]; // one per diagnostic
   drawing: string | null;
+  trace: Trace | null;
   onView(view: PanelView): void;
   onAnswer(text: string): void;
   onSubmit(): void;
@@ -50,7 +53,11 @@ export function OutputPanel(p: Props) {
       extra: <span className={`count-badge${p.diagnostics.length ? " bad" : ""}`}>{p.diagnostics.length}</span>,
     },
     { view: "graphics", label: t.graphics, icon: <Turtle size={14} />, extra: p.drawing ? <span className="drawing-dot" /> : undefined },
+    { view: "variables", label: t.variables, icon: <Variable size={14} /> },
   ];
+  // While a watched run goes on, the drawing grows with the turtle on it; only a finished
+  // drawing is saved or copied.
+  const live = p.view === "graphics" && p.running && p.trace?.picture.shown ? p.trace.picture.svg() : null;
   return (
     <section className="output-panel" style={{ height: p.height }}>
       <div className="panel-toolbar">
@@ -87,13 +94,15 @@ export function OutputPanel(p: Props) {
         {p.view === "graphics" && (
           <GraphicsView
             t={t}
-            drawing={p.drawing}
+            drawing={live ? null : p.drawing}
+            picture={live ?? p.drawing}
             onClear={p.onClearDrawing}
             onExport={p.onExport}
             onExportPng={p.onExportPng}
             onCopy={p.onCopyDrawing}
           />
         )}
+        {p.view === "variables" && <VariablesView t={t} trace={p.trace} />}
       </div>
     </section>
   );
@@ -111,10 +120,17 @@ function OutputView(p: Props) {
   if (p.running) {
     body = (
       <>
-        <p className="run-status">
-          <Loader2 size={14} className="spin" />
-          {p.request ? t.waitingInput : t.running}
-        </p>
+        {p.trace?.paused ? (
+          <p className="run-status">
+            <CirclePause size={14} />
+            {t.pausedAt.replace("{line}", String(p.trace.line))}
+          </p>
+        ) : (
+          <p className="run-status">
+            <Loader2 size={14} className="spin" />
+            {p.request ? t.waitingInput : t.running}
+          </p>
+        )}
         {p.partialOutput && <pre className="program-output">{p.partialOutput}</pre>}
         {p.request && <AnswerForm key={`${p.request.run_id}:${p.request.request_id}`} {...p} request={p.request} />}
       </>

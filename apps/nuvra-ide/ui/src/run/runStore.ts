@@ -1,13 +1,16 @@
 // What the page shows of runs: whether one runs, its question and the answer being typed, the
-// output so far, the last finished run and its drawing. The rules of a run stay in Runs; this
-// store is the page it reports to.
+// output so far, the last finished run and its drawing, and where a watched run is. The rules of
+// a run stay in Runs; this store is the page it reports to.
 import type { InputRequest, RunResult } from "../host/types";
 import type { LastRun } from "../editor/diagnostics";
 import { Store } from "../state/store";
-import { Runs, type RunHost } from "./runs";
+import { Runs, type RunHost, type WatchOptions } from "./runs";
+import { followTrace, FULL_SPEED, STEP_MS, type Trace } from "./trace";
 
 export interface RunState {
   running: boolean;
+  watchedTab: string | null; // the tab a watched run runs, while it runs
+  trace: Trace | null; // where the last watched run is, or ended
   request: InputRequest | null;
   answer: string;
   submitting: boolean;
@@ -16,12 +19,14 @@ export interface RunState {
   drawing: string | null;
 }
 
-const IDLE: RunState = { running: false, request: null, answer: "", submitting: false, partialOutput: "", lastRun: null, drawing: null };
+const IDLE: RunState = { running: false, watchedTab: null, trace: null, request: null, answer: "", submitting: false, partialOutput: "", lastRun: null, drawing: null };
 
 // What a run changes around it: the output in sight while it runs or asks, the view after it
 // finished, the keyboard's place once it ended.
 export interface RunSurroundings {
   inSight(): void;
+  watching(): void; // a watched run began
+  drawing(): void; // a watched run drew its first line
   finished(result: RunResult): void;
   ended(): void;
   notify(text: string): void;
@@ -30,16 +35,24 @@ export interface RunSurroundings {
 
 export class RunStore extends Store<RunState> {
   private readonly runs: Runs;
+  private moving = false; // a watched run goes on by itself (slowly or to a stopping point)
 
-  constructor(host: RunHost, around: RunSurroundings, makeId?: () => string) {
+  constructor(host: RunHost, private readonly around: RunSurroundings, makeId?: () => string) {
     super(IDLE);
     this.runs = new Runs(
       host,
       {
         alive: () => true,
         started: () => {
-          this.set({ running: true, lastRun: null, request: null, answer: "", partialOutput: "" });
+          this.set({ running: true, lastRun: null, request: null, answer: "", partialOutput: "", trace: null });
           around.inSight();
+        },
+        traced: (event) => {
+          const before = this.get().trace;
+          const trace = followTrace(before, event);
+          if (event.paused) this.moving = false;
+          this.update((s) => ({ ...s, trace, partialOutput: s.partialOutput + event.output }));
+          if (trace.picture.segments > 0 && !(before && before.picture.segments > 0)) around.drawing();
         },
         asked: (request) => {
           this.set({ partialOutput: request.stdout, answer: "", submitting: false, request });
@@ -54,7 +67,8 @@ export class RunStore extends Store<RunState> {
           around.finished(result);
         },
         ended: () => {
-          this.set({ running: false, request: null, submitting: false });
+          this.moving = false;
+          this.set({ running: false, watchedTab: null, request: null, submitting: false });
           around.ended();
         },
         setSubmitting: (submitting) => this.set({ submitting }),
@@ -70,8 +84,50 @@ export class RunStore extends Store<RunState> {
     return this.runs.current;
   }
 
-  run(tab: { key: string; content: string } | undefined, ready: boolean): Promise<void> {
-    return this.runs.run(tab, ready);
+  // A run at `speed` (a step of STEP_MS): a plain run at full speed with no stopping points,
+  // else a watched one that pauses at them.
+  run(tab: { key: string; content: string } | undefined, ready: boolean, speed: number, stopLines: readonly number[]): Promise<void> {
+    if (speed >= FULL_SPEED && stopLines.length === 0) return this.runs.run(tab, ready);
+    return this.watch(tab, ready, { stepMs: STEP_MS[speed] ?? 0, stopLines, fullSpeed: speed >= FULL_SPEED });
+  }
+
+  // A run that pauses before its first statement, or the next step of the watched run.
+  step(tab: { key: string; content: string } | undefined, ready: boolean, stopLines: readonly number[]): Promise<void> {
+    if (!this.runs.current) return this.watch(tab, ready, { stepMs: 0, stopLines });
+    this.moving = false;
+    this.update((s) => (s.trace?.paused ? { ...s, trace: { ...s.trace, paused: false } } : s));
+    return this.runs.step();
+  }
+
+  // A paused run goes on at `speed`.
+  continue(speed: number): Promise<void> {
+    if (!this.get().trace?.paused || !this.runs.watched) return Promise.resolve();
+    this.moving = true;
+    this.update((s) => (s.trace ? { ...s, trace: { ...s.trace, paused: false } } : s));
+    return this.runs.continueAt(STEP_MS[speed] ?? 0);
+  }
+
+  // The slider moved: a run going on by itself follows it.
+  speedChanged(speed: number): Promise<void> {
+    return this.moving ? this.runs.continueAt(STEP_MS[speed] ?? 0) : Promise.resolve();
+  }
+
+  // A stopping point set or taken away in the tab being watched.
+  stopLinesChanged(tabKey: string, lines: readonly number[]): Promise<void> {
+    return this.get().watchedTab === tabKey ? this.runs.setStopLines(lines) : Promise.resolve();
+  }
+
+  get paused(): boolean {
+    return this.runs.watched && this.get().trace?.paused === true;
+  }
+
+  private watch(tab: { key: string; content: string } | undefined, ready: boolean, options: WatchOptions): Promise<void> {
+    if (!tab || this.runs.current || !ready) return Promise.resolve();
+    const running = this.runs.run(tab, ready, options);
+    this.moving = options.stepMs > 0 || options.fullSpeed === true;
+    this.set({ watchedTab: tab.key });
+    this.around.watching();
+    return running;
   }
 
   stop(): Promise<void> {

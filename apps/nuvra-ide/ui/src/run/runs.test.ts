@@ -4,6 +4,7 @@ import { Panel } from "./panel";
 import { Runs, type RunPage } from "./runs";
 import { RunStore } from "./runStore";
 import { MAX_ANSWER_BYTES, utf8Length, viewAfterRun } from "./run";
+import { FULL_SPEED } from "./trace";
 
 const result = (change: Partial<RunResult> = {}): RunResult => ({
   success: true,
@@ -27,7 +28,8 @@ function setUp() {
       if (command !== "run_program" && command !== "submit_input") return Promise.resolve(null as T);
       return new Promise<T>((resolve, reject) => pending.set(command, { resolve: resolve as (v: unknown) => void, reject }));
     },
-    listen<T>(_event: string, handler: (payload: T) => void) {
+    listen<T>(event: string, handler: (payload: T) => void) {
+      if (event !== "nuvra-input") return () => {};
       const h = handler as unknown as (payload: InputRequest) => void;
       listeners.add(h);
       return () => listeners.delete(h);
@@ -40,6 +42,7 @@ function setUp() {
     alive: () => alive,
     started: () => seen.push("started"),
     asked: (r) => seen.push(`asked ${r.run_id} ${r.request_id}`),
+    traced: (e) => seen.push(`traced ${e.line}`),
     answered: (r) => seen.push(`answered ${r.request_id}`),
     finished: (r, key, source) => seen.push(`finished ${key} ${source} ${r.stdout}`),
     ended: () => seen.push("ended"),
@@ -162,6 +165,7 @@ describe("the view after a run", () => {
     expect(viewAfterRun(result({ graphics_svg: "<svg/>" }), "output")).toBe("graphics");
     expect(viewAfterRun(result(), "output")).toBe("output");
     expect(viewAfterRun(result(), "graphics")).toBe("graphics");
+    expect(viewAfterRun(result(), "variables")).toBe("output");
   });
 });
 
@@ -184,6 +188,8 @@ describe("the run store", () => {
       host,
       {
         inSight: () => around.push("in sight"),
+        watching: () => around.push("watching"),
+        drawing: () => around.push("drawing"),
         finished: (r) => panel.finished(r),
         ended: () => around.push("focus"),
         notify: (text) => around.push(text),
@@ -191,7 +197,7 @@ describe("the run store", () => {
       },
       () => "run-1",
     );
-    const running = runs.run({ key: "t1", content: "ýaz giriz()" }, true);
+    const running = runs.run({ key: "t1", content: "ýaz giriz()" }, true, FULL_SPEED, []);
     expect(runs.get().running).toBe(true);
     expect(runs.runId).toBe("run-1");
 

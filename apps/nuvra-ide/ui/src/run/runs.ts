@@ -1,6 +1,6 @@
 // Runs of the active tab: one at a time, its questions, its stop. The page's state is reached
 // only through the callbacks, so the rules can be followed without a window.
-import type { InputRequest, RunResult } from "../host/types";
+import type { InputRequest, RunResult, TraceEvent } from "../host/types";
 import { answerTooLong, newRunId } from "./run";
 
 export interface RunHost {
@@ -12,6 +12,7 @@ export interface RunPage {
   alive(): boolean;
   started(): void;
   asked(request: InputRequest): void;
+  traced(event: TraceEvent): void; // a watched run's whereabouts
   answered(request: InputRequest): void;
   finished(result: RunResult, tabKey: string, source: string): void;
   ended(): void;
@@ -19,8 +20,17 @@ export interface RunPage {
   notify(text: string): void;
 }
 
+// A watched run: `stepMs` waited before each statement, or 0 to pause before the first one (or,
+// with `fullSpeed`, to run at full speed); it pauses at the lines of `stopLines` too.
+export interface WatchOptions {
+  stepMs: number;
+  stopLines: readonly number[];
+  fullSpeed?: boolean;
+}
+
 export class Runs {
   private runId: string | null = null;
+  private watchedId: string | null = null;
   private stopRequested: string | null = null;
   private submitting = false;
 
@@ -35,10 +45,15 @@ export class Runs {
     return this.runId;
   }
 
-  async run(tab: { key: string; content: string } | undefined, ready: boolean): Promise<void> {
+  get watched(): boolean {
+    return this.runId !== null && this.watchedId === this.runId;
+  }
+
+  async run(tab: { key: string; content: string } | undefined, ready: boolean, watch?: WatchOptions): Promise<void> {
     if (!tab || this.runId || !ready) return;
     const id = this.makeId(); // set before anything waits, so a second start is refused at once
     this.runId = id;
+    this.watchedId = watch ? id : null;
     this.stopRequested = null;
     this.submitting = false;
     this.page.started();
@@ -48,15 +63,30 @@ export class Runs {
       this.submitting = false;
       this.page.asked(event);
     });
+    const unlistenTrace = watch
+      ? this.host.listen<TraceEvent>("nuvra-trace", (event) => {
+          if (this.page.alive() && event.run_id === this.runId) this.page.traced(event);
+        })
+      : () => {};
     try {
       if (!this.page.alive() || this.stopRequested === id) return;
-      const result = await this.host.invoke<RunResult>("run_program", { source, runId: id });
+      const result = watch
+        ? await this.host.invoke<RunResult>("debug_program", {
+            source,
+            runId: id,
+            stepMs: watch.stepMs,
+            stopLines: watch.stopLines,
+            fullSpeed: watch.fullSpeed ?? false,
+          })
+        : await this.host.invoke<RunResult>("run_program", { source, runId: id });
       if (this.page.alive()) this.page.finished(result, tab.key, source);
     } catch (error) {
       this.page.notify(error instanceof Error ? error.message : String(error));
     } finally {
       unlisten();
+      unlistenTrace();
       this.runId = null;
+      this.watchedId = null;
       this.submitting = false;
       if (this.page.alive()) this.page.ended();
     }
@@ -71,6 +101,30 @@ export class Runs {
       await this.host.invoke("stop_program", { runId: id });
     } catch (error) {
       this.page.notify(error instanceof Error ? error.message : String(error));
+    }
+  }
+
+  // Steering a watched run: one statement then a pause, going on at `stepMs` (0: full speed up to
+  // a stopping point), or new stopping points. A run that ended meanwhile needs none of it.
+  step(): Promise<void> {
+    return this.steer("step_program", {});
+  }
+
+  continueAt(stepMs: number): Promise<void> {
+    return this.steer("continue_program", { stepMs });
+  }
+
+  setStopLines(lines: readonly number[]): Promise<void> {
+    return this.steer("set_stop_lines", { lines });
+  }
+
+  private async steer(command: string, args: object): Promise<void> {
+    const id = this.runId;
+    if (!id || !this.watched || this.stopRequested === id) return;
+    try {
+      await this.host.invoke(command, { runId: id, ...args });
+    } catch (error) {
+      if (id === this.runId) this.page.notify(error instanceof Error ? error.message : String(error));
     }
   }
 

@@ -29,6 +29,10 @@ describe("loading the stored settings", () => {
       [{ language: "ru" }, { language: "tk" }],
       [{ defaultFolder: 5 }, { defaultFolder: "" }],
       [{ defaultFolder: "/home/aman/programmalar" }, { defaultFolder: "/home/aman/programmalar" }],
+      [{ runSpeed: 0 }, { runSpeed: 0 }],
+      [{ runSpeed: 2.5 }, { runSpeed: 4 }],
+      [{ runSpeed: 9 }, { runSpeed: 4 }],
+      [{ runSpeed: "1" }, { runSpeed: 4 }],
     ];
     for (const [stored, expected] of cases) {
       expect(loadSettings(JSON.stringify(stored)), JSON.stringify(stored)).toEqual({ ...DEFAULT_SETTINGS, ...expected });

@@ -2,6 +2,7 @@
 // stored, loading gives a valid record: each field has its own rule.
 import type { Language } from "../i18n/texts";
 import { Store } from "../state/store";
+import { FULL_SPEED } from "../run/trace";
 
 export type Theme = "dark" | "light";
 
@@ -14,6 +15,7 @@ export interface Settings {
   autoIndent: boolean;
   language: Language;
   defaultFolder: string;
+  runSpeed: number; // a step of the speed slider, 0 (slowest) to FULL_SPEED
 }
 
 export const SETTINGS_KEY = "nuvra.settings";
@@ -29,6 +31,7 @@ export const DEFAULT_SETTINGS: Settings = {
   autoIndent: true,
   language: "tk",
   defaultFolder: "",
+  runSpeed: FULL_SPEED,
 };
 
 function fontSizeFrom(stored: unknown): number {
@@ -36,6 +39,9 @@ function fontSizeFrom(stored: unknown): number {
   if (!size) return DEFAULT_SETTINGS.fontSize; // 0 and NaN alike
   return Math.min(MAX_FONT_SIZE, Math.max(MIN_FONT_SIZE, size));
 }
+
+const runSpeedFrom = (stored: unknown): number =>
+  typeof stored === "number" && Number.isInteger(stored) && stored >= 0 && stored <= FULL_SPEED ? stored : FULL_SPEED;
 
 // `text` is what local storage holds under the key (null when nothing is stored).
 export function loadSettings(text: string | null): Settings {
@@ -55,6 +61,7 @@ export function loadSettings(text: string | null): Settings {
     autoIndent: stored.autoIndent !== false,
     language: stored.language === "en" ? "en" : "tk",
     defaultFolder: typeof stored.defaultFolder === "string" ? stored.defaultFolder : "",
+    runSpeed: runSpeedFrom(stored.runSpeed),
   };
 }
 

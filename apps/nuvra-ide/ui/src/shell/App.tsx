@@ -31,6 +31,8 @@ import { suggestionFor } from "../editor/didYouMean";
 import { OutputPanel } from "../run/OutputPanel";
 import { clampPanelHeight, draggedHeight, steppedHeight } from "../run/panel";
 
+const NO_LINES: readonly number[] = [];
+
 interface Menu {
   x: number;
   y: number;
@@ -38,7 +40,7 @@ interface Menu {
 }
 
 export function App({ page }: { page: Page }) {
-  const { workbench, runs, panel, updates, notifications, focus } = page;
+  const { workbench, runs, panel, updates, notifications, focus, stopPoints } = page;
   const settings = useStore(page.settings);
   const { tabs, activeKey, mainView, workspace, explorerVisible, recent, question, ready } = useStore(workbench);
   const run = useStore(runs);
@@ -47,6 +49,7 @@ export function App({ page }: { page: Page }) {
   const notification = useStore(notifications);
   const checks = useStore(page.checks);
   const focusAsked = useStore(focus);
+  const stops = useStore(stopPoints);
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [cursor, setCursor] = useState({ line: 1, column: 1 });
   const [menu, setMenu] = useState<Menu | null>(null);
@@ -81,12 +84,16 @@ export function App({ page }: { page: Page }) {
   const save = (key: string | undefined, asNew: boolean) => key && void workbench.save(key, asNew);
   const saveActive = (asNew: boolean) => save(workbench.active()?.key, asNew);
   const runActive = () => void page.run();
+  const stepActive = () => void page.step();
   const stop = () => void runs.stop();
   const closeTab = async (key: string) => {
     const closed = await workbench.closeTab(key, (leaving) => {
       if (workbench.active()?.key === leaving.key) editorApi.current?.showNoModel();
     });
-    if (closed) releaseModel(key);
+    if (closed) {
+      releaseModel(key);
+      stopPoints.forget(key);
+    }
   };
 
   // The keys and the editor's own commands act on the page as it is when they are pressed.
@@ -111,6 +118,7 @@ export function App({ page }: { page: Page }) {
       else if (action === "open") openFile();
       else if (action === "new") newFile();
       else if (action === "run") runActive();
+      else if (action === "step") stepActive();
       else if (action === "stop") stop();
     };
     window.addEventListener("keydown", onKey, true);
@@ -178,7 +186,13 @@ export function App({ page }: { page: Page }) {
           theme={settings.theme}
           hasTab={!!tab}
           running={run.running}
+          watched={run.watchedTab !== null}
+          paused={run.running && run.trace?.paused === true}
+          speed={settings.runSpeed}
           ready={ready}
+          onStep={stepActive}
+          onContinue={runActive}
+          onSpeed={(speed) => page.setSpeed(speed)}
           onBrand={() => workbench.showView("editor")}
           onNew={newFile}
           onOpen={openFile}
@@ -248,6 +262,12 @@ export function App({ page }: { page: Page }) {
                     onMenu={editorMenu}
                     takesFocus={run.request === null}
                     commands={editorCommands}
+                    stopLines={stops.get(tab.key) ?? NO_LINES}
+                    onToggleStop={(key, line) => page.toggleStop(key, line)}
+                    onStopLinesMoved={(key, lines) => page.stopLinesMoved(key, lines)}
+                    step={run.watchedTab && run.trace ? { tabKey: run.watchedTab, line: run.trace.line } : null}
+                    readOnly={run.watchedTab === tab.key}
+                    texts={{ readOnly: t.watchedReadOnly, stopPoint: t.stopPoint }}
                   />
                 ) : (
                   <div className="placeholder">
@@ -278,6 +298,7 @@ export function App({ page }: { page: Page }) {
                   diagnostics={diagnostics}
                   suggestions={suggestions}
                   drawing={run.drawing}
+                  trace={run.trace}
                   onView={(view) => panel.show(view)}
                   onAnswer={(answer) => runs.type(answer)}
                   onSubmit={() => void runs.submit()}
@@ -301,7 +322,11 @@ export function App({ page }: { page: Page }) {
             )}
           </main>
         </div>
-        <StatusBar t={t} running={run.running} problems={diagnostics.length} line={cursor.line} column={cursor.column} />
+        <StatusBar
+          t={t}
+          running={run.running}
+          pausedLine={run.running && run.trace?.paused ? run.trace.line : null}
+          problems={diagnostics.length} line={cursor.line} column={cursor.column} />
       </div>
       {menu && <ContextMenu x={menu.x} y={menu.y} items={menu.items} onClose={() => setMenu(null)} onFocusLost={focus.ask} />}
       {settingsOpen && (

@@ -4,16 +4,17 @@ import type { Texts } from "../i18n/texts";
 interface Props {
   t: Texts;
   running: boolean;
+  pausedLine: number | null; // a watched run waiting at this line
   problems: number;
   line: number;
   column: number;
 }
 
-export function StatusBar({ t, running, problems, line, column }: Props) {
+export function StatusBar({ t, running, pausedLine, problems, line, column }: Props) {
   return (
     <footer className="status-bar">
-      <span className={`activity-dot${running ? " pulsing" : ""}`} />
-      <span>{running ? t.running : t.ready}</span>
+      <span className={`activity-dot${running && pausedLine === null ? " pulsing" : ""}`} />
+      <span>{pausedLine !== null ? t.pausedAt.replace("{line}", String(pausedLine)) : running ? t.running : t.ready}</span>
       <span className="status-problems">
         <AlertCircle size={11} />
         {problems}

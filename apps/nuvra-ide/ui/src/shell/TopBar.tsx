@@ -1,20 +1,27 @@
-import { FilePlus2, FolderOpen, Loader2, Moon, Play, Save, SaveAll, Settings as SettingsIcon, Square, Sun } from "lucide-react";
+import { FilePlus2, FolderOpen, Footprints, Gauge, Loader2, Moon, Play, Save, SaveAll, Settings as SettingsIcon, Square, Sun } from "lucide-react";
 import type { ReactElement } from "react";
 import logo from "../assets/logo.svg";
 import type { Texts } from "../i18n/texts";
 import type { Theme } from "../settings/settings";
+import { FULL_SPEED, statementsPerSecond } from "../run/trace";
 
 interface Props {
   t: Texts;
   theme: Theme;
   hasTab: boolean;
   running: boolean;
+  watched: boolean; // the run under way is watched
+  paused: boolean;
+  speed: number;
   ready: boolean;
   onBrand(): void;
   onNew(): void;
   onOpen(): void;
   onSave(asNew: boolean): void;
   onRun(): void;
+  onStep(): void;
+  onContinue(): void;
+  onSpeed(speed: number): void;
   onStop(): void;
   onToggleTheme(): void;
   onSettings(): void;
@@ -60,15 +67,44 @@ export function TopBar(p: Props) {
         />
       </div>
       <div className="run-actions">
-        <button className="run-button" title="F5" disabled={p.running || !p.hasTab || !p.ready} onClick={p.onRun}>
-          {p.running ? <Loader2 size={16} className="spin" /> : <Play size={16} />}
-          <span>{p.running ? t.running : t.run}</span>
-          <kbd>F5</kbd>
-        </button>
+        {p.paused ? (
+          <button className="run-button" title="F5" onClick={p.onContinue}>
+            <Play size={16} />
+            <span>{t.continueRun}</span>
+            <kbd>F5</kbd>
+          </button>
+        ) : (
+          <button className="run-button" title="F5" disabled={p.running || !p.hasTab || !p.ready} onClick={p.onRun}>
+            {p.running ? <Loader2 size={16} className="spin" /> : <Play size={16} />}
+            <span>{p.running ? t.running : t.run}</span>
+            <kbd>F5</kbd>
+          </button>
+        )}
+        <ToolButton
+          label={labelled(t.stepByStep, "F10")}
+          text={t.stepByStep}
+          icon={<Footprints size={16} />}
+          disabled={p.running ? !p.watched : !p.hasTab || !p.ready}
+          onClick={p.onStep}
+        />
         <button className="tool stop-button" title={`${t.stop} · Shift+F5`} aria-label={`${t.stop} · Shift+F5`} disabled={!p.running} onClick={p.onStop}>
           <Square size={14} />
           <span className="stop-text">{t.stop}</span>
         </button>
+        <label className="speed" title={t.speed}>
+          <Gauge size={16} />
+          <span className="tool-text">{t.speed}</span>
+          <input
+            type="range"
+            min={0}
+            max={FULL_SPEED}
+            step={1}
+            value={p.speed}
+            aria-label={t.speed}
+            aria-valuetext={p.speed >= FULL_SPEED ? t.fullSpeed : t.speedRate.replace("{n}", String(statementsPerSecond(p.speed)))}
+            onChange={(e) => p.onSpeed(Number(e.target.value))}
+          />
+        </label>
       </div>
       <div className="preferences">
         <button className="icon-button" title={t.theme} aria-label={t.theme} onClick={p.onToggleTheme}>

@@ -13,6 +13,7 @@ import { Checks } from "../editor/checker";
 import { base64Of, drawingPng } from "../graphics/png";
 import { Panel } from "../run/panel";
 import { RunStore } from "../run/runStore";
+import { StopPoints } from "../run/stopPoints";
 import { Updates } from "../updates/updates";
 import { Notifier } from "./notify";
 
@@ -38,6 +39,7 @@ export function createPage() {
   const focus = new FocusRequests();
   const workbench = new Workbench(exampleTab(START_EXAMPLE), { invoke, notify, texts }, !inHost);
   const panel = new Panel(window.innerHeight);
+  const stopPoints = new StopPoints();
   const runs = new RunStore(
     { invoke, listen },
     {
@@ -45,6 +47,8 @@ export function createPage() {
         workbench.showView("editor");
         panel.show("output");
       },
+      watching: () => panel.show("variables"),
+      drawing: () => panel.show("graphics"),
       finished: (result) => panel.finished(result),
       ended: focus.ask,
       notify,
@@ -139,15 +143,40 @@ export function createPage() {
     workbench,
     panel,
     runs,
+    stopPoints,
     checks,
     updates,
     notify,
     texts,
     closeWindow,
 
+    // F5: a paused run goes on; else a run at the slider's speed.
     run: () => {
+      if (runs.paused) return runs.continue(settings.get().runSpeed);
       void autosave.flush();
-      return runs.run(workbench.active(), workbench.get().ready);
+      const tab = workbench.active();
+      return runs.run(tab, workbench.get().ready, settings.get().runSpeed, stopPoints.of(tab?.key));
+    },
+
+    // F10: a run that pauses before its first statement, or its next step.
+    step: () => {
+      if (!runs.runId) void autosave.flush();
+      const tab = workbench.active();
+      return runs.step(tab, workbench.get().ready, stopPoints.of(tab?.key));
+    },
+
+    setSpeed(speed: number) {
+      settings.change({ runSpeed: speed });
+      void runs.speedChanged(speed);
+    },
+
+    toggleStop(key: string, line: number) {
+      void runs.stopLinesChanged(key, stopPoints.toggle(key, line));
+    },
+
+    stopLinesMoved(key: string, lines: number[]) {
+      stopPoints.moved(key, lines);
+      void runs.stopLinesChanged(key, stopPoints.of(key));
     },
 
     async openFolder() {

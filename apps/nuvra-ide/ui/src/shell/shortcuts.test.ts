@@ -14,6 +14,8 @@ describe("keys", () => {
     expect(key("N", { ctrlKey: true, shiftKey: true })).toBe("new");
     expect(key("F5")).toBe("run");
     expect(key("F5", { shiftKey: true })).toBe("stop");
+    expect(key("F10")).toBe("step");
+    expect(key("F10", { shiftKey: true })).toBeNull();
     expect(key("Escape")).toBe("escape");
     expect(key("s")).toBeNull();
     expect(key("x", { ctrlKey: true })).toBeNull();

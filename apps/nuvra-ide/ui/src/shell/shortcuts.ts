@@ -1,5 +1,5 @@
 // The page's keys, read from a key-down event: one table for the window and the editor.
-export type ShortcutAction = "save" | "saveAs" | "open" | "new" | "run" | "stop" | "escape";
+export type ShortcutAction = "save" | "saveAs" | "open" | "new" | "run" | "stop" | "step" | "escape";
 
 export interface KeyLike {
   key: string;
@@ -12,6 +12,7 @@ export interface KeyLike {
 
 export function shortcutOf(e: KeyLike): ShortcutAction | null {
   if (e.key === "F5") return e.shiftKey ? "stop" : "run";
+  if (e.key === "F10" && !e.shiftKey && !e.ctrlKey && !e.metaKey && !e.altKey) return "step";
   if (e.key === "Escape") return "escape";
   if (!(e.ctrlKey || e.metaKey) || e.altKey) return null;
   switch (latinLetter(e)) {

@@ -1,0 +1,172 @@
+import { describe, expect, it } from "vitest";
+import type { RunResult, TraceEvent } from "../host/types";
+import { Panel } from "./panel";
+import { RunStore } from "./runStore";
+import { StopPoints } from "./stopPoints";
+import { followTrace, FULL_SPEED, LivePicture, STEP_MS } from "./trace";
+
+const event = (change: Partial<TraceEvent> = {}): TraceEvent => ({
+  run_id: "run-1",
+  line: 1,
+  column: 1,
+  depth: 0,
+  calls: [],
+  variables: [],
+  segments: [],
+  turtle: { x: 0, y: 0, heading: -90 },
+  output: "",
+  paused: true,
+  ...change,
+});
+const global = (name: string, text: string) => ({ name, scope: "global" as const, text });
+const local = (name: string, text: string) => ({ name, scope: "local" as const, text });
+
+describe("the trace", () => {
+  it("picks out values new or changed since the last event, locals only within the same call", () => {
+    const call = [{ name: "f", line: 9 }];
+    const a = followTrace(null, event({ variables: [global("s", "0")] }));
+    expect([...a.changed]).toEqual([]);
+    const b = followTrace(a, event({ line: 2, variables: [global("i", "1"), global("s", "0")] }));
+    expect([...b.changed]).toEqual(["global:i"]);
+    const c = followTrace(b, event({ line: 3, calls: call, variables: [local("n", "3"), global("i", "1"), global("s", "0")] }));
+    expect([...c.changed]).toEqual([]); // a call began: its locals are new, not changed
+    const d = followTrace(c, event({ line: 4, calls: call, variables: [local("n", "2"), global("i", "1"), global("s", "5")] }));
+    expect([...d.changed]).toEqual(["local:n", "global:s"]);
+  });
+
+  it("draws what was drawn so far, with the turtle inside the view", () => {
+    const start = LivePicture.empty();
+    expect(start.shown).toBe(false);
+    const turned = start.with([], { x: 0, y: 0, heading: 0 });
+    expect(turned.shown).toBe(true);
+    const drawn = turned
+      .with([{ x1: 0, y1: 0, x2: 100, y2: 0, colour: "#ef4444" }], { x: 100, y: 0, heading: 90 })
+      .with([{ x1: 100, y1: 0, x2: 100, y2: 50, colour: '"/><script>' }], { x: 100, y: 80, heading: 90 });
+    expect(drawn.segments).toBe(2);
+    const svg = drawn.svg();
+    // the lines' box (0 0 to 100 50) grown to hold the turtle at (100, 80), with the margin
+    expect(svg).toContain('viewBox="-24 -24 148 128"');
+    expect(svg).toContain('<path d="M 0.000 0.000 L 100.000 0.000" stroke="#ef4444"/>');
+    expect(svg).toContain('stroke="#888888"'); // a colour that is not one is never let in
+    expect(svg).not.toContain("script");
+    expect(svg.match(/<polygon class="turtle"/g)).toHaveLength(1);
+    expect(drawn.with([], { x: 100, y: 80, heading: 90 })).toBe(drawn); // nothing new, nothing made
+  });
+});
+
+describe("a watched run in the run store", () => {
+  const result = (stdout: string): RunResult => ({
+    success: true,
+    stdout,
+    diagnostics: [],
+    graphics_svg: null,
+    execution_time_ms: 1,
+    instructions: 5,
+    cancelled: false,
+  });
+
+  function setUp() {
+    const calls: [string, Record<string, unknown>][] = [];
+    let finish: ((r: RunResult) => void) | null = null;
+    let trace: ((e: TraceEvent) => void) | null = null;
+    const host = {
+      invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+        calls.push([command, args]);
+        if (command === "run_program" || command === "debug_program") {
+          return new Promise<T>((resolve) => (finish = resolve as (r: RunResult) => void));
+        }
+        return Promise.resolve(null as T);
+      },
+      listen<T>(name: string, handler: (payload: T) => void) {
+        if (name === "nuvra-trace") trace = handler as unknown as (e: TraceEvent) => void;
+        return () => {};
+      },
+    };
+    const panel = new Panel(1000);
+    let n = 0;
+    const runs = new RunStore(
+      host,
+      {
+        inSight: () => panel.show("output"),
+        watching: () => panel.show("variables"),
+        drawing: () => panel.show("graphics"),
+        finished: (r) => panel.finished(r),
+        ended: () => {},
+        notify: (text) => calls.push(["notify", { text }]),
+        tooLongText: () => "",
+      },
+      () => `run-${++n}`,
+    );
+    return { runs, calls, panel, finish: (r: RunResult) => finish!(r), trace: (e: TraceEvent) => trace!(e) };
+  }
+  const tab = { key: "t1", content: "goý s = 0" };
+
+  it("is plain at full speed without stopping points, and watched otherwise", async () => {
+    const cases: [number, number[], string, object][] = [
+      [FULL_SPEED, [], "run_program", { source: "goý s = 0", runId: "run-1" }],
+      [0, [], "debug_program", { stepMs: STEP_MS[0], stopLines: [], fullSpeed: false }],
+      [FULL_SPEED, [3], "debug_program", { stepMs: 0, stopLines: [3], fullSpeed: true }],
+    ];
+    for (const [speed, lines, command, args] of cases) {
+      const s = setUp();
+      const running = s.runs.run(tab, true, speed, lines);
+      expect(s.calls[0]![0]).toBe(command);
+      expect(s.calls[0]![1]).toMatchObject(args);
+      expect(s.runs.get().watchedTab).toBe(command === "debug_program" ? "t1" : null);
+      s.finish(result(""));
+      await running;
+    }
+  });
+
+  it("steps, follows the events of its own run, goes on at the slider's speed and ends", async () => {
+    const s = setUp();
+    const running = s.runs.step(tab, true, [2]);
+    expect(s.calls[0]).toEqual(["debug_program", { source: "goý s = 0", runId: "run-1", stepMs: 0, stopLines: [2], fullSpeed: false }]);
+    expect(s.panel.get().view).toBe("variables");
+
+    s.trace(event({ line: 1 }));
+    s.trace(event({ run_id: "run-0", line: 7 })); // an older run's
+    expect(s.runs.get().trace).toMatchObject({ line: 1, paused: true });
+    expect(s.runs.paused).toBe(true);
+    await s.runs.speedChanged(1); // a paused run stays paused
+    await s.runs.step(tab, true, []);
+    s.trace(event({ line: 2, output: "0\n", variables: [global("s", "0")] }));
+    expect(s.runs.get()).toMatchObject({ partialOutput: "0\n", trace: { line: 2 } });
+
+    await s.runs.continue(1);
+    expect(s.runs.paused).toBe(false);
+    await s.runs.speedChanged(3);
+    await s.runs.stopLinesChanged("t1", [4]);
+    await s.runs.stopLinesChanged("other tab", [5]);
+    s.trace(event({ line: 3, paused: false, segments: [{ x1: 0, y1: 0, x2: 0, y2: -10, colour: "#3b82f6" }] }));
+    expect(s.panel.get().view).toBe("graphics"); // the turtle's first line comes into sight
+    expect(s.calls.slice(1).map(([c, a]) => `${c} ${JSON.stringify(a)}`)).toEqual([
+      'step_program {"runId":"run-1"}',
+      `continue_program {"runId":"run-1","stepMs":${STEP_MS[1]}}`,
+      `continue_program {"runId":"run-1","stepMs":${STEP_MS[3]}}`,
+      'set_stop_lines {"runId":"run-1","lines":[4]}',
+    ]);
+
+    s.finish(result("0\n"));
+    await running;
+    // The last state stays in view; nothing is lit any more.
+    expect(s.runs.get()).toMatchObject({ running: false, watchedTab: null, trace: { line: 3 } });
+  });
+});
+
+describe("stopping points", () => {
+  it("toggle per tab and follow the lines the editor moved them to", () => {
+    const stops = new StopPoints();
+    expect(stops.toggle("a", 3)).toEqual([3]);
+    expect(stops.toggle("a", 1)).toEqual([1, 3]);
+    expect(stops.toggle("a", 3)).toEqual([1]);
+    stops.toggle("b", 2);
+    stops.moved("a", [4, 1, 4]); // two merged where lines were taken away
+    expect(stops.of("a")).toEqual([1, 4]);
+    const before = stops.get();
+    stops.moved("a", [4, 1]);
+    expect(stops.get()).toBe(before); // the same lines change nothing
+    stops.forget("a");
+    expect([...stops.get().keys()]).toEqual(["b"]);
+  });
+});
