@@ -45,6 +45,14 @@ const variable = (s, name) =>
     name,
   );
 
+// The line of the first red dot, 0 for none.
+const stopLine = (s) =>
+  s.script(`
+    const dot = document.querySelector('.nuvra-stop-point');
+    if (!dot) return 0;
+    const top = dot.getBoundingClientRect().top;
+    const row = [...document.querySelectorAll('.margin-view-overlays > div')].find((r) => Math.abs(r.getBoundingClientRect().top - top) < 2);
+    return Number(row?.querySelector('.line-numbers')?.textContent ?? -1);`);
 const stopPoints = (s) => s.script("return document.querySelectorAll('.nuvra-stop-point').length");
 const paused = (s) => s.script("return document.querySelector('.run-button span')?.textContent === 'Dowam et'");
 const runEnd = (s) => waitFor(async () => (await s.findAll(".run-end")).length === 1 && s.text(await s.find(".run-end")), "the run's end", 30_000);
@@ -98,6 +106,13 @@ describe("a program run step by step", () => {
       assert.deepEqual(await variable(s, "s"), ["1", "umumy"]); // the last state stays
       await s.type(".monaco-editor textarea", "# ");
       await waitFor(async () => (await editorText(s)).includes("# "), "the editor editable again");
+
+      // A stopping point moves with its line.
+      await clickGutter(s, 5);
+      await waitFor(async () => (await stopLine(s)) === 5, "a red dot at line 5");
+      await s.press(Keys.control, Keys.home);
+      await s.press(Keys.enter);
+      await waitFor(async () => (await stopLine(s)) === 6, "the red dot moved down with its line");
     } finally {
       await s.close();
     }
