@@ -92,7 +92,7 @@ TEST_F(WatchedRuns, AStoppingPointPausesASlowRunAndStopEndsIt) {
 }
 
 TEST_F(WatchedRuns, AFullSpeedRunPausesFirstAtAStoppingPointAndEventsCarryTheOutput) {
-  Json args = debug_args("ýaz 1\nýaz 2\nýaz 3\n", "w", 0, Json::array({3}));
+  Json args = debug_args("ýaz \"ň\"\nýaz 2\nýaz 3\n", "w", 0, Json::array({3}));
   args["fullSpeed"] = true;
   auto run = start("debug_program", args);
   std::string output;
@@ -100,16 +100,18 @@ TEST_F(WatchedRuns, AFullSpeedRunPausesFirstAtAStoppingPointAndEventsCarryTheOut
   for (Json event; event["paused"] != true; ++n) {
     event = events_.wait_for(n).second;
     ASSERT_FALSE(event.is_null());
+    // Where the text begins, counted as the page counts: "ň" is one unit in two bytes.
+    EXPECT_EQ(event["output_at"], output.empty() ? 0 : output.size() - 1);
     output += event["output"].get<std::string>();
     if (event["paused"] == true) {
       EXPECT_EQ(event["line"], 3);
     }
   }
-  EXPECT_EQ(output, "1\n2\n");
+  EXPECT_EQ(output, "ň\n2\n");
   ASSERT_TRUE(call("continue_program", {{"runId", "w"}, {"stepMs", 0}}).has_value());
-  EXPECT_EQ(run.get().value()["stdout"], "1\n2\n3\n");
+  EXPECT_EQ(run.get().value()["stdout"], "ň\n2\n3\n");
   for (; n <= events_.size(); ++n) output += events_.wait_for(n).second["output"].get<std::string>();
-  EXPECT_EQ(output, "1\n2\n3\n");
+  EXPECT_EQ(output, "ň\n2\n3\n");
 }
 
 TEST_F(WatchedRuns, EventsCarryTheCallsAndWhatWasDrawn) {

@@ -1,7 +1,8 @@
 // Runs the child watches: slowly, one statement at a time, or at full speed up to a stopping
 // point. The page hears where the run is as "nuvra-trace" events: at every pause, and while it
 // runs at most about 30 times a second (the latest state wins; segments drawn and text written
-// meanwhile are gathered into the next event).
+// meanwhile are gathered into the next event). A question shows the whole output so far, so each
+// event says where in it its text begins.
 #include <algorithm>
 #include <chrono>
 
@@ -22,8 +23,18 @@ constexpr std::uint64_t kMaxStepMs = 10'000;
 constexpr std::size_t kMaxStopLines = 10'000;
 constexpr const char* kNotWatched = "Bu programma ädimme-ädim işlemeýär.";
 
+// The length of UTF-8 text as the page counts it: in UTF-16 code units.
+std::size_t utf16_length(std::string_view text) {
+  std::size_t units = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;  // a character begins; above U+FFFF it takes two
+  }
+  return units;
+}
+
 Json moment_json(const std::string& run_id, const RunMoment& m, const std::vector<ObservedSegment>& segments,
-                 const std::string& output, bool paused) {
+                 const std::string& output, std::size_t output_at, bool paused) {
   Json calls = Json::array();
   for (const ObservedCall& call : m.calls) calls.push_back({{"name", call.name}, {"line", call.line}});
   Json variables = Json::array();
@@ -45,6 +56,7 @@ Json moment_json(const std::string& run_id, const RunMoment& m, const std::vecto
               {"segments", std::move(drawn)},
               {"turtle", {{"x", m.turtle_x}, {"y", m.turtle_y}, {"heading", m.turtle_heading}}},
               {"output", output},
+              {"output_at", output_at},
               {"paused", paused}};
 }
 
@@ -119,8 +131,9 @@ class PageWatcher final : public RunObserver {
   }
 
   void show(bool paused) {
-    events_.emit("nuvra-trace", moment_json(run_id_, last_, segments_, output_, paused));
+    events_.emit("nuvra-trace", moment_json(run_id_, last_, segments_, output_, output_at_, paused));
     segments_.clear();
+    output_at_ += utf16_length(output_);
     output_.clear();
     last_event_ = Clock::now();
   }
@@ -131,6 +144,7 @@ class PageWatcher final : public RunObserver {
   RunMoment last_;
   std::vector<ObservedSegment> segments_;  // drawn since the last event
   std::string output_;                     // written since the last event
+  std::size_t output_at_ = 0;              // where output_ begins in the whole output, as the page counts
   std::size_t output_seen_ = 0;
   Clock::time_point last_event_{};
   bool paused_ = false;  // at the current statement

@@ -37,6 +37,7 @@ export interface TraceEvent {
   segments: Segment[]; // drawn since the last event
   turtle: { x: number; y: number; heading: number };
   output: string; // written since the last event
+  output_at: number; // where that text begins in the whole output, in UTF-16 code units
   paused: boolean;
 }
 

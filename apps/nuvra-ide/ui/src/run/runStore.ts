@@ -51,7 +51,8 @@ export class RunStore extends Store<RunState> {
           const before = this.get().trace;
           const trace = followTrace(before, event);
           if (event.paused) this.moving = false;
-          this.update((s) => ({ ...s, trace, partialOutput: s.partialOutput + event.output }));
+          // A question may have shown some of this text already, with the output before it.
+          this.update((s) => ({ ...s, trace, partialOutput: s.partialOutput.slice(0, event.output_at) + event.output }));
           if (trace.picture.segments > 0 && !(before && before.picture.segments > 0)) around.drawing();
         },
         asked: (request) => {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { RunResult, TraceEvent } from "../host/types";
+import type { InputRequest, RunResult, TraceEvent } from "../host/types";
 import { Panel } from "./panel";
 import { RunStore } from "./runStore";
 import { StopPoints } from "./stopPoints";
@@ -15,6 +15,7 @@ const event = (change: Partial<TraceEvent> = {}): TraceEvent => ({
   segments: [],
   turtle: { x: 0, y: 0, heading: -90 },
   output: "",
+  output_at: 0,
   paused: true,
   ...change,
 });
@@ -69,6 +70,7 @@ describe("a watched run in the run store", () => {
     const calls: [string, Record<string, unknown>][] = [];
     let finish: ((r: RunResult) => void) | null = null;
     let trace: ((e: TraceEvent) => void) | null = null;
+    let ask: ((r: InputRequest) => void) | null = null;
     const host = {
       invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
         calls.push([command, args]);
@@ -79,6 +81,7 @@ describe("a watched run in the run store", () => {
       },
       listen<T>(name: string, handler: (payload: T) => void) {
         if (name === "nuvra-trace") trace = handler as unknown as (e: TraceEvent) => void;
+        if (name === "nuvra-input") ask = handler as unknown as (r: InputRequest) => void;
         return () => {};
       },
     };
@@ -97,7 +100,7 @@ describe("a watched run in the run store", () => {
       },
       () => `run-${++n}`,
     );
-    return { runs, calls, panel, finish: (r: RunResult) => finish!(r), trace: (e: TraceEvent) => trace!(e) };
+    return { runs, calls, panel, finish: (r: RunResult) => finish!(r), trace: (e: TraceEvent) => trace!(e), ask: (r: InputRequest) => ask!(r) };
   }
   const tab = { key: "t1", content: "goý s = 0" };
 
@@ -132,6 +135,10 @@ describe("a watched run in the run store", () => {
     await s.runs.step(tab, true, []);
     s.trace(event({ line: 2, output: "0\n", variables: [global("s", "0")] }));
     expect(s.runs.get()).toMatchObject({ partialOutput: "0\n", trace: { line: 2 } });
+    // A question shows all the output so far; what it showed is not shown twice.
+    s.ask({ run_id: "run-1", request_id: 1, prompt: "", stdout: "0\nň1\n" });
+    s.trace(event({ line: 2, output: "ň1\n2\n", output_at: 2 }));
+    expect(s.runs.get().partialOutput).toBe("0\nň1\n2\n");
 
     await s.runs.continue(1);
     expect(s.runs.paused).toBe(false);
