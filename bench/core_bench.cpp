@@ -32,8 +32,8 @@ std::string generated_program(std::size_t target_bytes) {
   return s;
 }
 
-void BM_CheckSource(benchmark::State& state) {
-  const std::string source = generated_program(1'000'000);
+// Checks `source` over and over; a program with problems is an error of the benchmark.
+void check_repeatedly(benchmark::State& state, const std::string& source) {
   for (auto _ : state) {
     auto diagnostics = nuvra::check_source(source);
     if (!diagnostics.empty()) state.SkipWithError(diagnostics[0].original_message.c_str());
@@ -41,6 +41,8 @@ void BM_CheckSource(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
 }
+
+void BM_CheckSource(benchmark::State& state) { check_repeatedly(state, generated_program(1'000'000)); }
 BENCHMARK(BM_CheckSource)->Unit(benchmark::kMillisecond);
 
 // About 1 MiB of names and texts in many scripts (Turkmen, Cyrillic, Greek, Arabic, Han, digits
@@ -52,12 +54,7 @@ void BM_CheckWordsOfManyScripts(benchmark::State& state) {
     const std::string word = words[n % 6];
     source += "goý " + word + std::to_string(n % 50) + " = \"" + word + " " + word + "\"\n";
   }
-  for (auto _ : state) {
-    auto diagnostics = nuvra::check_source(source);
-    if (!diagnostics.empty()) state.SkipWithError(diagnostics[0].original_message.c_str());
-    benchmark::DoNotOptimize(diagnostics);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+  check_repeatedly(state, source);
 }
 BENCHMARK(BM_CheckWordsOfManyScripts)->Unit(benchmark::kMillisecond);
 

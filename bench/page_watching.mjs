@@ -6,6 +6,7 @@ import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Driver, Keys, waitFor } from "../apps/nuvra-ide/ui/e2e/webdriver.mjs";
+import { clickGutter, setSpeed } from "../apps/nuvra-ide/ui/e2e/window.mjs";
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const work = mkdtempSync(join(tmpdir(), "nuvra-bench-"));
@@ -22,12 +23,6 @@ async function windowWith(s, name, source) {
   await s.script(`
     window.__events = [];
     window.__listening ??= window.nuvra.listen('nuvra-trace', (e) => window.__events.push([performance.now(), e.run_id, e.paused]));`);
-}
-
-async function setSpeed(s, step) {
-  await s.click(".speed input");
-  await s.press(Keys.home);
-  for (let i = 0; i < step; i++) await s.press(Keys.right);
 }
 
 const running = (s) => s.script("return document.querySelector('.run-button span')?.textContent !== 'Işlet'");
@@ -80,12 +75,7 @@ try {
   // Full speed towards a stopping point never reached: a few events a second, not one per statement.
   await setSpeed(s, 4);
   await windowWith(s, "fast.zh", "goý s = 0\ngaýtala 20000000\n  goý s = s + 1\ngutardy\nýaz s\neger s < 0\n  ýaz s\ngutardy\n");
-  const [x, y] = await s.script(`
-    const row = [...document.querySelectorAll('.margin-view-overlays > div')].find((r) => r.querySelector('.line-numbers')?.textContent === "7");
-    const glyph = document.querySelector('.glyph-margin').getBoundingClientRect();
-    const box = row.getBoundingClientRect();
-    return [glyph.left + glyph.width / 2, box.top + box.height / 2];`);
-  await s.clickAt(x, y); // a stopping point at line 7, which the run never reaches
+  await clickGutter(s, 7); // a stopping point at line 7, which the run never reaches
   const fastStart = Date.now();
   await s.press(Keys.f5);
   await waitFor(async () => !(await running(s)) && (await s.script("return window.__events.length > 0")), "the fast run's end", 120000);

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { Keys, waitFor } from "./webdriver.mjs";
-import { WindowWork, activeTabName, editorText, shot } from "./window.mjs";
+import { WindowWork, activeTabName, clickGutter, editorText, setSpeed, shot } from "./window.mjs";
 
 const w = new WindowWork("watching");
 before(() => w.start());
@@ -56,26 +56,6 @@ const stopLine = (s) =>
 const stopPoints = (s) => s.script("return document.querySelectorAll('.nuvra-stop-point').length");
 const paused = (s) => s.script("return document.querySelector('.run-button span')?.textContent === 'Dowam et'");
 const runEnd = (s) => waitFor(async () => (await s.findAll(".run-end")).length === 1 && s.text(await s.find(".run-end")), "the run's end", 30_000);
-
-// A click in the gutter beside `line`, where a stopping point is set or taken away.
-async function clickGutter(s, line) {
-  const [x, y] = await s.script(
-    `const row = [...document.querySelectorAll('.margin-view-overlays > div')].find((r) => r.querySelector('.line-numbers')?.textContent === String(arguments[0]));
-     const glyph = document.querySelector('.glyph-margin').getBoundingClientRect();
-     const box = row.getBoundingClientRect();
-     return [glyph.left + glyph.width / 2, box.top + box.height / 2];`,
-    line,
-  );
-  await s.clickAt(x, y);
-}
-
-// The slider set to `step` (0 slowest, 4 full speed) with the keyboard.
-async function setSpeed(s, step) {
-  await s.click(".speed input");
-  await s.press(Keys.home);
-  for (let i = 0; i < step; i++) await s.press(Keys.right);
-  await waitFor(async () => Number(await s.script("return document.querySelector('.speed input').value")) === step, `speed ${step}`);
-}
 
 describe("a program run step by step", () => {
   it("lights each line with the values it made, cannot be edited meanwhile, and stops while paused", { timeout: 120_000 }, async () => {

@@ -109,3 +109,23 @@ export async function shot(s, name) {
     console.log(`# no screenshot ${name}: ${error.message}`);
   }
 }
+
+// A click in the gutter beside `line`, where a stopping point is set or taken away.
+export async function clickGutter(s, line) {
+  const [x, y] = await s.script(
+    `const row = [...document.querySelectorAll('.margin-view-overlays > div')].find((r) => r.querySelector('.line-numbers')?.textContent === String(arguments[0]));
+     const glyph = document.querySelector('.glyph-margin').getBoundingClientRect();
+     const box = row.getBoundingClientRect();
+     return [glyph.left + glyph.width / 2, box.top + box.height / 2];`,
+    line,
+  );
+  await s.clickAt(x, y);
+}
+
+// The slider set to `step` (0 slowest, 4 full speed) with the keyboard.
+export async function setSpeed(s, step) {
+  await s.click(".speed input");
+  await s.press(Keys.home);
+  for (let i = 0; i < step; i++) await s.press(Keys.right);
+  await waitFor(async () => Number(await s.script("return document.querySelector('.speed input').value")) === step, `speed ${step}`);
+}

@@ -5,7 +5,7 @@ import type { InputRequest, RunResult } from "../host/types";
 import type { LastRun } from "../editor/diagnostics";
 import { Store } from "../state/store";
 import { Runs, type RunHost, type WatchOptions } from "./runs";
-import { followTrace, FULL_SPEED, STEP_MS, type Trace } from "./trace";
+import { followTrace, FULL_SPEED, stepMsOf, type Trace } from "./trace";
 
 export interface RunState {
   running: boolean;
@@ -89,28 +89,26 @@ export class RunStore extends Store<RunState> {
   // else a watched one that pauses at them.
   run(tab: { key: string; content: string } | undefined, ready: boolean, speed: number, stopLines: readonly number[]): Promise<void> {
     if (speed >= FULL_SPEED && stopLines.length === 0) return this.runs.run(tab, ready);
-    return this.watch(tab, ready, { stepMs: STEP_MS[speed] ?? 0, stopLines, fullSpeed: speed >= FULL_SPEED });
+    return this.watch(tab, ready, { stepMs: stepMsOf(speed), stopLines, fullSpeed: speed >= FULL_SPEED });
   }
 
   // A run that pauses before its first statement, or the next step of the watched run.
   step(tab: { key: string; content: string } | undefined, ready: boolean, stopLines: readonly number[]): Promise<void> {
     if (!this.runs.current) return this.watch(tab, ready, { stepMs: 0, stopLines });
-    this.moving = false;
-    this.update((s) => (s.trace?.paused ? { ...s, trace: { ...s.trace, paused: false } } : s));
+    this.resume(false);
     return this.runs.step();
   }
 
   // A paused run goes on at `speed`.
   continue(speed: number): Promise<void> {
     if (!this.get().trace?.paused || !this.runs.watched) return Promise.resolve();
-    this.moving = true;
-    this.update((s) => (s.trace ? { ...s, trace: { ...s.trace, paused: false } } : s));
-    return this.runs.continueAt(STEP_MS[speed] ?? 0);
+    this.resume(true);
+    return this.runs.continueAt(stepMsOf(speed));
   }
 
   // The slider moved: a run going on by itself follows it.
   speedChanged(speed: number): Promise<void> {
-    return this.moving ? this.runs.continueAt(STEP_MS[speed] ?? 0) : Promise.resolve();
+    return this.moving ? this.runs.continueAt(stepMsOf(speed)) : Promise.resolve();
   }
 
   // A stopping point set or taken away in the tab being watched.
@@ -120,6 +118,12 @@ export class RunStore extends Store<RunState> {
 
   get paused(): boolean {
     return this.runs.watched && this.get().trace?.paused === true;
+  }
+
+  // A paused run was told to go on: by itself (`moving`) or one step.
+  private resume(moving: boolean): void {
+    this.moving = moving;
+    this.update((s) => (s.trace?.paused ? { ...s, trace: { ...s.trace, paused: false } } : s));
   }
 
   private watch(tab: { key: string; content: string } | undefined, ready: boolean, options: WatchOptions): Promise<void> {

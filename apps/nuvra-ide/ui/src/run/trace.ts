@@ -6,6 +6,7 @@ import type { Segment, TraceEvent, TracedVariable } from "../host/types";
 // A statement's wait at each step of the speed slider, slowest first; the last is full speed.
 export const STEP_MS = [1000, 250, 67, 20, 0] as const;
 export const FULL_SPEED = STEP_MS.length - 1;
+export const stepMsOf = (speed: number): number => STEP_MS[Math.min(Math.max(speed, 0), FULL_SPEED)]!;
 export const statementsPerSecond = (speed: number): number => Math.round(1000 / STEP_MS[speed]!);
 
 export interface Trace {
