@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
   std::optional<nuvra::host::shell::ScriptedFileDialogs> scripted_dialogs;
   if (!hooks.dialogs_folder.empty()) options.dialogs = &scripted_dialogs.emplace(hooks.dialogs_folder);
   options.allow_automation = hooks.automation;
+  nuvra::host::shell::hold_editor_component(options, hooks);
 #endif
   nuvra::host::shell::Shell shell(state, updater, options);
 #ifdef NUVRA_TEST_HOOKS

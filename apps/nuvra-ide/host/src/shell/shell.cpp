@@ -49,7 +49,8 @@ Shell::Shell(AppState& state, updates::Updater& updater, const ShellOptions& opt
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-  webkit_web_context_register_uri_scheme(context_, scheme.c_str(), on_page_request, nullptr, nullptr);
+  hold_page_file_ = options.hold_page_file;
+  webkit_web_context_register_uri_scheme(context_, scheme.c_str(), on_page_request, this, nullptr);
 
   content_ = webkit_user_content_manager_new();
   webkit_user_content_manager_add_script(
@@ -303,15 +304,26 @@ void Shell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data
 
 // Serves a page file with its content type, as the response's type and as a header, and the
 // security policy header.
-void Shell::on_page_request(WebKitURISchemeRequest* request, gpointer) {
+void Shell::on_page_request(WebKitURISchemeRequest* request, gpointer data) {
   const std::string uri = webkit_uri_scheme_request_get_uri(request);
   const std::string prefix = kPageOrigin + "/";
-  std::optional<PageFile> file;
+  std::string path;
   if (uri.starts_with(prefix)) {
-    std::string path = uri.substr(prefix.size() - 1);
+    path = uri.substr(prefix.size() - 1);
     path = path.substr(0, path.find_first_of("?#"));
-    file = find_page_file(path);
   }
+  const auto& hold = static_cast<Shell*>(data)->hold_page_file_;
+  if (hold && hold(path, [request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), path] {
+        serve_page_file(request, path);
+        g_object_unref(request);
+      })) {
+    return;
+  }
+  serve_page_file(request, path);
+}
+
+void Shell::serve_page_file(WebKitURISchemeRequest* request, const std::string& path) {
+  const std::optional<PageFile> file = path.empty() ? std::nullopt : find_page_file(path);
   if (!file) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
     webkit_uri_scheme_request_finish_error(request, error);

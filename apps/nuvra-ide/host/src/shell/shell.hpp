@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ struct ShellOptions {
   bool gpu = true;                 // without one, the page is drawn without compositing layers
   bool allow_automation = false;   // test builds only: a WebDriver session may drive the window
   Dialogs* dialogs = nullptr;      // test builds only: answers in place of the native dialogs
+  // Test builds only: may keep a page file back, calling `serve` when it is to go out (true).
+  std::function<bool(const std::string& path, std::function<void()> serve)> hold_page_file = {};
 };
 
 class Shell final : public Application {
@@ -61,7 +64,8 @@ class Shell final : public Application {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
-  static void on_page_request(WebKitURISchemeRequest* request, gpointer);
+  static void on_page_request(WebKitURISchemeRequest* request, gpointer self);
+  static void serve_page_file(WebKitURISchemeRequest* request, const std::string& path);
 
   void destroy_window();
   void load_page();
@@ -84,6 +88,7 @@ class Shell final : public Application {
   gint64 page_lost_at_ = 0;        // when the page's process last ended under it
   bool page_gone_ = false;         // a plain message stands where the page was
   std::filesystem::path recovery_file_;
+  std::function<bool(const std::string&, std::function<void()>)> hold_page_file_;
 };
 
 }  // namespace nuvra::host::shell

@@ -1,11 +1,12 @@
-import { useEffect, useRef, useState, type MouseEvent } from "react";
-import { ChevronRight, FileCode2, Loader2 } from "lucide-react";
+import { useCallback, useEffect, useRef, useState, type MouseEvent } from "react";
+import { ChevronRight, FileCode2 } from "lucide-react";
 import type { Settings } from "../settings/settings";
 import type { Tab } from "../files/tabs";
 import type { Diagnostic } from "../host/types";
 import { markerMessage, markerRange } from "./diagnostics";
 import { shownDiagnostics, type Suggestion } from "./didYouMean";
 import { LANGUAGE_ID } from "./language";
+import { CodePreview, EDITOR_FONT, LINE_HEIGHT, PADDING_TOP, rememberLayout, type EarlyInput } from "./CodePreview";
 import type { Monaco } from "./monaco-setup";
 import type { editor as MonacoEditor } from "monaco-editor/esm/vs/editor/editor.api";
 
@@ -48,7 +49,7 @@ let lit: { key: string; ids: string[] } | null = null; // the line a watched run
 
 function editorOptions(settings: Settings): MonacoEditor.IEditorOptions {
   return {
-    fontFamily: "'Cascadia Code', 'Consolas', 'DejaVu Sans Mono', monospace",
+    fontFamily: EDITOR_FONT,
     fontSize: settings.fontSize,
     wordWrap: settings.wordWrap ? "on" : "off",
     lineNumbers: settings.lineNumbers ? "on" : "off",
@@ -56,9 +57,14 @@ function editorOptions(settings: Settings): MonacoEditor.IEditorOptions {
   };
 }
 
-// The component loads once per page life; every later editor is made at once.
+// The component loads once per page life, after the page has drawn the program without it;
+// every later editor is made at once.
 let loading: Promise<Monaco> | null = null;
-export const loadMonaco = () => (loading ??= import("./monaco-setup").then((m) => m.registerLanguage()));
+let loaded: Monaco | null = null;
+export const loadMonaco = () =>
+  (loading ??= import("./monaco-setup").then((m) => (loaded = m.registerLanguage())));
+export const loadMonacoAfterPaint = () =>
+  new Promise<void>((drawn) => requestAnimationFrame(() => setTimeout(drawn, 0))).then(loadMonaco);
 
 // A closed tab's text model goes on the next turn, after the tab list has changed; whether or
 // not an editor is shown.
@@ -71,15 +77,21 @@ export function releaseModel(key: string): void {
 export function EditorArea(p: Props) {
   const area = useRef<HTMLDivElement>(null);
   const host = useRef<HTMLDivElement>(null);
-  const [monaco, setMonaco] = useState<Monaco | null>(null);
+  const [monaco, setMonaco] = useState<Monaco | null>(loaded);
   const editorRef = useRef<MonacoEditor.IStandaloneCodeEditor | null>(null);
   const shownKey = useRef<string | null>(null);
   const latest = useRef(p);
   latest.current = p;
+  // Until the editor has drawn its first lines the page's own picture of them stays on top, and
+  // what the child does to it waits for the editor.
+  const [drawn, setDrawn] = useState(loaded !== null);
+  const early = useRef<EarlyInput[]>([]);
+  const keepEarly = useCallback((input: EarlyInput) => early.current.push(input), []);
 
   useEffect(() => {
+    if (monaco) return;
     let alive = true;
-    void loadMonaco().then((m) => alive && setMonaco(m));
+    void loadMonacoAfterPaint().then((m) => alive && setMonaco(m));
     return () => {
       alive = false;
     };
@@ -96,8 +108,8 @@ export function EditorArea(p: Props) {
       tabSize: settings.tabSize,
       insertSpaces: true,
       detectIndentation: false,
-      lineHeight: 28,
-      padding: { top: 20, bottom: 20 },
+      lineHeight: LINE_HEIGHT,
+      padding: { top: PADDING_TOP, bottom: 20 },
       minimap: { enabled: false },
       scrollBeyondLastLine: false,
       glyphMargin: true, // where stopping points are set
@@ -118,8 +130,14 @@ export function EditorArea(p: Props) {
       contextmenu: false, // the page's own menu, in the child's language
     });
     editorRef.current = editor;
+    const keepLayout = () => {
+      const { fontSize, lineNumbers } = latest.current.settings;
+      const { lineNumbersLeft, lineNumbersWidth, contentLeft } = editor.getLayoutInfo();
+      rememberLayout({ fontSize, lineNumbers, lineNumbersLeft, lineNumbersWidth, contentLeft });
+    };
 
     const subscriptions = [
+      editor.onDidLayoutChange(keepLayout),
       editor.onDidChangeModelContent(() => {
         const key = shownKey.current;
         if (!key) return;
@@ -236,9 +254,17 @@ export function EditorArea(p: Props) {
     editor.setModel(model);
     const state = viewStates.get(p.tab.key);
     if (state) editor.restoreViewState(state);
+    takeOverEarlyInput(editor, early.current.splice(0));
     const position = editor.getPosition();
     if (position) p.onCursor(position.lineNumber, position.column);
     if (latest.current.takesFocus) editor.focus();
+    // The picture goes once the editor has drawn in its place, its lines coloured from its first
+    // drawing on (by itself it colours them a moment later).
+    if (!drawn) {
+      const lines = Math.min(model.getLineCount(), Math.ceil(window.innerHeight / LINE_HEIGHT) + 1);
+      (model as Partial<WithTokenization>).tokenization?.forceTokenization?.(lines);
+      requestAnimationFrame(() => requestAnimationFrame(() => setDrawn(true)));
+    }
   }, [monaco, p.tab.key, p.tab.content]);
 
   // The shown tab's stopping points, as red dots beside their lines.
@@ -329,12 +355,31 @@ export function EditorArea(p: Props) {
         <span className="muted">Nuvra</span>
       </div>
       <div className="editor-host" ref={host} onContextMenu={p.onMenu}>
-        {!monaco && (
-          <div className="loader">
-            <Loader2 size={22} className="spin" />
-          </div>
+        {!drawn && (
+          <CodePreview
+            text={p.tab.content}
+            label={p.editorLabel}
+            settings={p.settings}
+            takesFocus={p.takesFocus}
+            onInput={keepEarly}
+          />
         )}
       </div>
     </div>
   );
+}
+
+// The text model's own tokenizer, which the component's typings leave out.
+interface WithTokenization {
+  tokenization: { forceTokenization?(lineNumber: number): void };
+}
+
+// What the child did to the page's picture of the program, done again in the editor: the place
+// clicked, then the keys in the order typed.
+function takeOverEarlyInput(editor: MonacoEditor.IStandaloneCodeEditor, inputs: EarlyInput[]): void {
+  for (const input of inputs) {
+    if ("at" in input) editor.setPosition({ lineNumber: input.at.line, column: input.at.column });
+    else if ("text" in input) editor.trigger("keyboard", "type", { text: input.text });
+    else editor.trigger("keyboard", input.command, null);
+  }
 }

@@ -1,5 +1,7 @@
 // The editor's two colour themes. Each builds on the component's own dark or light theme and
-// colours every kind of token the language's rules produce.
+// colours every kind of token the language's rules produce. Every colour the program's text is
+// drawn in is named here, also where it is the base theme's own: the page draws the text in them
+// before the editor is there.
 import type { editor } from "monaco-editor/esm/vs/editor/editor.api";
 import type { Theme } from "../settings/settings";
 
@@ -28,6 +30,10 @@ export const THEMES: Record<Theme, editor.IStandaloneThemeData> = {
       "editorIndentGuide.background1": "#243440",
       "editorCursor.foreground": "#5be1c5",
       "editorWidget.background": "#182530",
+      "editorBracketHighlight.foreground1": "#ffd700",
+      "editorBracketHighlight.foreground2": "#da70d6",
+      "editorBracketHighlight.foreground3": "#179fff",
+      "editorBracketHighlight.unexpectedBracket.foreground": "#ff1212cc",
     },
   },
   light: {
@@ -37,10 +43,19 @@ export const THEMES: Record<Theme, editor.IStandaloneThemeData> = {
       { token: "keyword", foreground: "007E78" },
       { token: "string", foreground: "9C6523" },
       { token: "string.invalid", foreground: INVALID_COLOUR.light },
+      { token: "number", foreground: "098658" },
       { token: "comment", foreground: "84929B", fontStyle: "italic" },
     ],
     colors: {
       "editor.background": "#ffffff",
+      "editor.foreground": "#000000",
+      "editorLineNumber.foreground": "#237893",
+      "editorLineNumber.activeForeground": "#0b216f",
+      "editorIndentGuide.background1": "#d3d3d3",
+      "editorBracketHighlight.foreground1": "#0431fa",
+      "editorBracketHighlight.foreground2": "#319331",
+      "editorBracketHighlight.foreground3": "#7b3814",
+      "editorBracketHighlight.unexpectedBracket.foreground": "#ff1212cc",
       "editor.lineHighlightBackground": "#f1f6f8",
       "editorCursor.foreground": "#008b7d",
     },

@@ -75,6 +75,9 @@ export function createPage() {
     },
   );
   let autosaving = false; // from when the kept work is back in the tabs
+  // The program to show is asked for before the page first draws, so that the first picture
+  // already has it.
+  const started = inHost ? workbench.start(START_EXAMPLE.code) : null;
 
   const stopRun = async () => {
     if (runs.runId) await invoke("stop_program", { runId: runs.runId }).catch(() => {});
@@ -219,7 +222,7 @@ export function createPage() {
       const stops = [unsubscribe, () => window.removeEventListener("resize", resized), () => checks.cancel()];
       if (inHost) {
         void updates.start();
-        void workbench.start(START_EXAMPLE.code).then(() => {
+        void started?.then(() => {
           autosaving = true;
           followWorkbench();
         });
