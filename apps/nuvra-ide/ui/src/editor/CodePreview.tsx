@@ -26,8 +26,9 @@ const LAYOUT_KEY = "nuvra.editorLayout";
 const DEFAULT_LAYOUT: EditorLayout = { fontSize: 16, lineNumbers: true, lineNumbersLeft: 28, lineNumbersWidth: 50, contentLeft: 104 };
 
 export function rememberLayout(layout: EditorLayout): void {
+  const record = JSON.stringify(layout);
   try {
-    localStorage.setItem(LAYOUT_KEY, JSON.stringify(layout));
+    if (localStorage.getItem(LAYOUT_KEY) !== record) localStorage.setItem(LAYOUT_KEY, record);
   } catch {
     // Only the next start's first picture is less exact.
   }
@@ -108,24 +109,25 @@ export function CodePreview({ text, label, settings, takesFocus, onInput }: Prop
     if (takesFocus) input.current?.focus();
   }, [takesFocus]);
 
-  // Text goes to the editor as typed; other keys as the editor's commands.
+  // Text goes to the editor as typed (composed letters and pastes alike, from the box's value);
+  // other keys as the editor's commands.
   useEffect(() => {
     const box = input.current!;
-    const typed = (e: InputEvent) => {
-      e.preventDefault();
-      if (e.inputType === "insertLineBreak" || e.inputType === "insertParagraph") onInput({ text: "\n" });
-      else if (e.data) onInput({ text: e.data });
+    const typed = (e: Event) => {
+      if ((e as InputEvent).isComposing || !box.value) return;
+      onInput({ text: box.value.replace(/\r\n?/g, "\n") });
+      box.value = "";
     };
     const pressed = (e: KeyboardEvent) => {
       const command = KEY_COMMANDS[e.key];
-      if (command === undefined || e.ctrlKey || e.altKey || e.metaKey) return;
+      if (command === undefined || e.isComposing || e.ctrlKey || e.altKey || e.metaKey) return;
       e.preventDefault();
       onInput(command ? { command } : { text: "\n" });
     };
-    box.addEventListener("beforeinput", typed);
+    box.addEventListener("input", typed);
     box.addEventListener("keydown", pressed);
     return () => {
-      box.removeEventListener("beforeinput", typed);
+      box.removeEventListener("input", typed);
       box.removeEventListener("keydown", pressed);
     };
   }, [onInput]);
@@ -133,6 +135,7 @@ export function CodePreview({ text, label, settings, takesFocus, onInput }: Prop
   const clicked = (e: React.MouseEvent) => {
     e.preventDefault();
     input.current?.focus();
+    if (e.button !== 0) return;
     const box = root.current!.getBoundingClientRect();
     const line = Math.min(lineCount, Math.max(1, Math.floor((e.clientY - box.top - PADDING_TOP) / LINE_HEIGHT) + 1));
     const length = lines[line - 1]?.tokens.reduce((n, t) => n + t.text.length, 0) ?? 0;

@@ -85,8 +85,8 @@ export function EditorArea(p: Props) {
   // Until the editor has drawn its first lines the page's own picture of them stays on top, and
   // what the child does to it waits for the editor.
   const [drawn, setDrawn] = useState(loaded !== null);
-  const early = useRef<EarlyInput[]>([]);
-  const keepEarly = useCallback((input: EarlyInput) => early.current.push(input), []);
+  const early = useRef<{ key: string; input: EarlyInput }[]>([]);
+  const keepEarly = useCallback((input: EarlyInput) => early.current.push({ key: latest.current.tab.key, input }), []);
 
   useEffect(() => {
     if (monaco) return;
@@ -254,7 +254,7 @@ export function EditorArea(p: Props) {
     editor.setModel(model);
     const state = viewStates.get(p.tab.key);
     if (state) editor.restoreViewState(state);
-    takeOverEarlyInput(editor, early.current.splice(0));
+    takeOverEarlyInput(editor, early.current.splice(0).flatMap((e) => (e.key === p.tab.key ? [e.input] : [])));
     const position = editor.getPosition();
     if (position) p.onCursor(position.lineNumber, position.column);
     if (latest.current.takesFocus) editor.focus();

@@ -137,9 +137,13 @@ export class Workbench extends Store<WorkbenchState> {
   // editor may show.
   async start(startCode: string): Promise<void> {
     void this.guarded(async () => this.setRecent(await this.host.invoke<string[]>("recent_files")));
+    // Asked for together, taken in order: the kept work goes over the start-up documents.
+    const startup = this.host.invoke<HostDocument[]>("startup_documents");
+    const restored = this.host.invoke<Restored>("restore_recovery");
+    restored.catch(() => {}); // told below, unless the start-up documents failed first
     try {
-      this.mergeStartup(await this.host.invoke<HostDocument[]>("startup_documents"), startCode);
-      this.restore(await this.host.invoke<Restored>("restore_recovery"));
+      this.mergeStartup(await startup, startCode);
+      this.restore(await restored);
     } catch (error) {
       this.host.notify(messageOf(error));
     } finally {

@@ -1,0 +1,57 @@
+// The window's memory as a child uses it: the whole process tree's PSS 5 s after the editor is
+// there, and again 5 s after opening the examples view and running a drawing example from it.
+// Usage (under an X server): node bench/page_memory.mjs TESTABLE_PROGRAM
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { Driver, Keys, waitFor } from "../apps/nuvra-ide/ui/e2e/webdriver.mjs";
+
+const work = mkdtempSync(join(tmpdir(), "nuvra-bench-"));
+const dialogs = join(work, "dialogs");
+mkdirSync(dialogs);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The window's process and every process below it (the engine's web and network processes).
+function treePss(root) {
+  const children = new Map();
+  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    try {
+      const parent = Number(readFileSync(`/proc/${pid}/stat`, "utf8").split(") ").pop().split(" ")[1]);
+      children.set(parent, [...(children.get(parent) ?? []), Number(pid)]);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  let kib = 0;
+  for (const todo = [root]; todo.length; ) {
+    const pid = todo.pop();
+    todo.push(...(children.get(pid) ?? []));
+    try {
+      kib += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))[1]);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return `${(kib / 1024).toFixed(1)} MiB`;
+}
+
+const driver = await Driver.start(4700 + (process.pid % 200), { ...process.env, XDG_DATA_HOME: join(work, "data") });
+try {
+  const s = await driver.session(process.argv[2], ["--automation", "--nuvra-test-dialogs", dialogs, "examples/salam.zh"]);
+  await waitFor(() => s.find(".monaco-editor textarea"), "the editor");
+  const window = Number(execFileSync("pgrep", ["-n", "-f", dialogs]).toString().trim());
+  await sleep(5000);
+  console.log(`tree PSS 5 s after the editor is there: ${treePss(window)}`);
+  await s.click(".activity-bar button[title=Mysallar]");
+  await s.click(".examples-view .card:has(.badge.blue) button");
+  await waitFor(() => s.find(".monaco-editor textarea"), "the example in the editor");
+  await s.press(Keys.f5);
+  await waitFor(() => s.script("const i = document.querySelector('img[alt=\"Nuvra çyzgysy\"]'); return !!i && i.complete && i.naturalWidth > 0"), "the drawing", 60000);
+  await sleep(5000);
+  console.log(`tree PSS 5 s after the examples view and a drawing example: ${treePss(window)}`);
+  await s.close();
+} finally {
+  driver.stop();
+  rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+}
