@@ -30,6 +30,7 @@ const release = join(w.work, "release-editor");
 // A window on `path` whose editor's component waits for `release`.
 async function openHeld(path) {
   rmSync(release, { force: true });
+  rmSync(join(w.dataFolder, "recovery.json"), { force: true }); // no work kept from a test before
   const s = await w.driver.session(testable, ["--automation", "--nuvra-test-dialogs", w.dialogs, "--nuvra-test-hold-editor", release, path]);
   await waitFor(() => s.find(".code-preview .code-preview-line"), "the program's first picture");
   return s;
@@ -82,6 +83,25 @@ describe("the window as it starts", () => {
       await shot(s, `startup-editor-${theme}.png`);
       await s.close();
     }
+  });
+
+  it("blinks the cursor smoothly, in steps, after the child stops typing", { timeout: 120_000 }, async () => {
+    const path = join(w.files, "blink.zh");
+    writeFileSync(path, "ýaz 1\n");
+    writeFileSync(release, "");
+    const s = await w.open(path);
+    await s.type(".monaco-editor textarea", "2");
+    // The opacities the cursor goes through for two seconds after the last key.
+    const seen = await s.script(
+      `const layer = document.querySelector('.cursors-layer');
+       const seen = [layer.style.opacity];
+       new MutationObserver(() => seen.at(-1) !== layer.style.opacity && seen.push(layer.style.opacity)).observe(layer, { attributes: true });
+       return new Promise((done) => setTimeout(() => done(seen), 2000));`,
+    );
+    const fade = ["1", "0.7", "0.3", "0", "0.3", "0.7", "1"];
+    const from = seen.indexOf("1");
+    assert.deepEqual(seen.slice(from, from + fade.length), fade, `the cursor went through ${seen.join(" ")}`);
+    await s.close();
   });
 
   it("hands the place clicked and the keys typed before the editor came to the editor", { timeout: 120_000 }, async () => {

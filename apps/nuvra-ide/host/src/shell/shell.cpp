@@ -96,6 +96,7 @@ Shell::Shell(AppState& state, updates::Updater& updater, const ShellOptions& opt
 
   events_ = std::make_unique<WebViewEvents>(view_);
   native_dialogs_ = std::make_unique<NativeDialogs>(window_);
+  resting_caret_ = std::make_unique<RestingCaret>(GTK_WIDGET(view_));
   Dialogs& dialogs = options.dialogs ? *options.dialogs : *native_dialogs_;
   commands_ = std::make_unique<CommandTable>(HostContext{state_, *events_, dialogs, updater, *this}, executor_);
 }
@@ -216,6 +217,7 @@ gboolean Shell::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 void Shell::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<Shell*>(data);
   self->events_->detach();
+  self->resting_caret_.reset();  // while the view is still there
   self->window_ = nullptr;
   gtk_main_quit();
 }

@@ -15,6 +15,7 @@
 #include "app/app_state.hpp"
 #include "commands/command_table.hpp"
 #include "shell/gtk_services.hpp"
+#include "shell/resting_caret.hpp"
 
 namespace nuvra::host::shell {
 
@@ -79,6 +80,7 @@ class Shell final : public Application {
   WebKitWebView* view_ = nullptr;
   std::unique_ptr<WebViewEvents> events_;
   std::unique_ptr<NativeDialogs> native_dialogs_;
+  std::unique_ptr<RestingCaret> resting_caret_;
   GlibExecutor executor_;
   std::unique_ptr<CommandTable> commands_;
   bool closing_ = false;           // the window goes once the page's process has answered

@@ -6,6 +6,7 @@ import type { Diagnostic } from "../host/types";
 import { markerMessage, markerRange } from "./diagnostics";
 import { shownDiagnostics, type Suggestion } from "./didYouMean";
 import { LANGUAGE_ID } from "./language";
+import { blinkCursorsSparingly } from "./cursorBlink";
 import { CodePreview, EDITOR_FONT, LINE_HEIGHT, PADDING_TOP, rememberLayout, type EarlyInput } from "./CodePreview";
 import type { Monaco } from "./monaco-setup";
 import type { editor as MonacoEditor } from "monaco-editor/esm/vs/editor/editor.api";
@@ -189,6 +190,7 @@ export function EditorArea(p: Props) {
     };
     const node = area.current!;
     node.addEventListener("paste", paste, true);
+    const stopBlinking = blinkCursorsSparingly(host.current);
 
     latest.current.onStarted({
       reveal(d) {
@@ -233,6 +235,7 @@ export function EditorArea(p: Props) {
     if (latest.current.takesFocus) editor.focus();
     return () => {
       node.removeEventListener("paste", paste, true);
+      stopBlinking();
       subscriptions.forEach((s) => s.dispose());
       if (shownKey.current) viewStates.set(shownKey.current, editor.saveViewState());
       shownKey.current = null;
