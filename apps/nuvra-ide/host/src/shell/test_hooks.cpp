@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <utility>
 #include <sstream>
+#include <utility>
 
 namespace nuvra::host::shell {
 namespace {
