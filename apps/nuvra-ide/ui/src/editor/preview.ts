@@ -1,8 +1,9 @@
 // The program's first lines as the editor will draw them, worked out without the editor: the
 // page shows them while the editor's component loads. The token rules are the language's own
 // (`TOKENS`), brackets are coloured by how deep they nest, and indentation guides stand where the
-// editor puts them, so that nothing moves when the editor takes over.
-import { KEYWORDS } from "./language";
+// editor puts them, so that nothing moves when the editor takes over. The rules' own patterns are
+// used; a note, a quote and a bracket are known by their one character, as the rules know them.
+import { KEYWORDS, TOKENS } from "./language";
 
 export type TokenKind =
   | "plain"
@@ -27,11 +28,18 @@ export interface PreviewLine {
   guides: number; // indentation guides drawn on this line
 }
 
-const WORD = /[\p{L}_][\p{L}\p{N}_]*/uy;
-const NUMBER = /\d+(\.\d+)?/y;
-const OPERATOR = /[+\-*/%=!<>]+/y;
-const STRING_TEXT = /[^\\"]+/y;
-const ESCAPE = /\\[nt"\\]/y;
+// The patterns of the rules that give these tokens, made to match where a token starts.
+function patternOf(state: keyof typeof TOKENS.tokenizer, action: unknown): RegExp {
+  const rule = (TOKENS.tokenizer[state] as readonly (readonly [RegExp, unknown])[]).find(
+    ([, a]) => JSON.stringify(a) === JSON.stringify(action),
+  )!;
+  return new RegExp(rule[0].source, `${rule[0].flags.replace("g", "")}y`);
+}
+const WORD = patternOf("root", { cases: { "@keywords": "keyword", "@default": "identifier" } });
+const NUMBER = patternOf("root", "number");
+const OPERATOR = patternOf("root", "operator");
+const STRING_TEXT = patternOf("string", "string");
+const ESCAPE = patternOf("string", "string.escape");
 const OPENING = "([";
 const CLOSING = ")]";
 
