@@ -1,7 +1,7 @@
 // The editor's smooth cursor blink, drawn in a few steps instead of every frame. The editor fades
 // its cursor with an animation that has the web view redraw it at the display's rate for ten
 // seconds after every move, a tenth of a core on a laptop without a graphics card; the same fade
-// in steps of 50 ms redraws it eight times a second. The editor still decides when the cursor
+// in steps of 50 ms redraws it six times a second. The editor still decides when the cursor
 // blinks (its `cursor-smooth` class); only how the fade is drawn changes.
 
 // The editor's own timing: each half period holds, fades with ease-in-out, holds again, and the
@@ -48,7 +48,8 @@ export function nextChange(elapsed: number): number | null {
   return null;
 }
 
-// Follows the cursor layers inside `root` for as long as it lives; answers how to stop.
+// Follows the cursor layers inside `root` for as long as it lives (the editor makes a new one with
+// every model it shows); answers how to stop.
 export function blinkCursorsSparingly(root: HTMLElement): () => void {
   let timer = 0;
   let layer: HTMLElement | null = null;
