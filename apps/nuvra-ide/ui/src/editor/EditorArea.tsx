@@ -63,9 +63,9 @@ function editorOptions(settings: Settings): MonacoEditor.IEditorOptions {
 let loading: Promise<Monaco> | null = null;
 let loaded: Monaco | null = null;
 export const loadMonaco = () =>
-  (loading ??= import("./monaco-setup").then((m) => (loaded = m.registerLanguage())));
-export const loadMonacoAfterPaint = () =>
-  new Promise<void>((drawn) => requestAnimationFrame(() => setTimeout(drawn, 0))).then(loadMonaco);
+  (loading ??= new Promise<void>((drawn) => requestAnimationFrame(() => setTimeout(drawn, 0)))
+    .then(() => import("./monaco-setup"))
+    .then((m) => (loaded = m.registerLanguage())));
 
 // A closed tab's text model goes on the next turn, after the tab list has changed; whether or
 // not an editor is shown.
@@ -92,7 +92,7 @@ export function EditorArea(p: Props) {
   useEffect(() => {
     if (monaco) return;
     let alive = true;
-    void loadMonacoAfterPaint().then((m) => alive && setMonaco(m));
+    void loadMonaco().then((m) => alive && setMonaco(m));
     return () => {
       alive = false;
     };

@@ -24,7 +24,7 @@ import { UnsavedDialog } from "../files/UnsavedDialog";
 import { activeTab, type Tab } from "../files/tabs";
 import { useStore } from "../state/store";
 import { ExamplesView } from "../examples/ExamplesView";
-import { EditorArea, loadMonacoAfterPaint, releaseModel, type EditorApi, type EditorAction } from "../editor/EditorArea";
+import { EditorArea, loadMonaco, releaseModel, type EditorApi, type EditorAction } from "../editor/EditorArea";
 import { EDITOR_TEXTS } from "../editor/texts";
 import { currentDiagnostics } from "../editor/diagnostics";
 import { suggestionFor } from "../editor/didYouMean";
@@ -71,7 +71,7 @@ export function App({ page }: { page: Page }) {
   // The editor's component is the largest part of the page: it loads once the page has drawn
   // what it has, whether an editor shows or not.
   useEffect(() => {
-    if (ready) void loadMonacoAfterPaint();
+    if (ready) void loadMonaco();
   }, [ready]);
 
   // Where the keyboard goes when what had it is gone: the question's answer field while one
