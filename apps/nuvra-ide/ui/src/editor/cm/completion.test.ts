@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { CompletionContext, currentCompletions, startCompletion, type Completion } from "@codemirror/autocomplete";
+import { CompletionContext, completionStatus, currentCompletions, startCompletion, type Completion } from "@codemirror/autocomplete";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { EditorView } from "@codemirror/view";
 import { COMPLETIONS } from "../language";
@@ -98,6 +98,21 @@ describe("snippets", () => {
     expect(currentCompletions(view.state)[0].label).toBe("gaýtala");
     expect(press(view, key)).toBe(true);
     expect(shown(view)).toBe("gaýtala |4|\n    öňe 100\ngutardy");
+  });
+});
+
+describe("Enter while the list is open", () => {
+  it.each([
+    ["a word typed in full that the item would not change: a new line", "gaýtala 2\n    öňe 10\ngutardy|", "gutardy", "gaýtala 2\n    öňe 10\ngutardy\n|"],
+    ["a word begun: the item", "gut|", "gutardy", "gutardy|"],
+    ["a word typed in full that the item fills out: the item", "ýaz|", "ýaz", 'ýaz |"Salam!"|'],
+  ])("%s", async (_name, text, first, expected) => {
+    const view = tabWith(text);
+    startCompletion(view);
+    await vi.waitFor(() => expect(currentCompletions(view.state)[0]?.label).toBe(first), { timeout: 5000 });
+    expect(press(view, "Enter")).toBe(true);
+    expect(shown(view)).toBe(expected);
+    expect(completionStatus(view.state)).toBeNull();
   });
 });
 

@@ -1,9 +1,18 @@
 // The help while typing: the nineteen words of the language with their help text and the text
 // each inserts (with places to fill in, moved through with Tab), and the help shown when the
 // pointer rests on one of them.
-import { snippet, type Completion, type CompletionContext, type CompletionResult } from "@codemirror/autocomplete";
+import {
+  acceptCompletion,
+  closeCompletion,
+  completionStatus,
+  selectedCompletion,
+  snippet,
+  type Completion,
+  type CompletionContext,
+  type CompletionResult,
+} from "@codemirror/autocomplete";
 import type { EditorState, Extension } from "@codemirror/state";
-import { hoverTooltip, type Tooltip } from "@codemirror/view";
+import { hoverTooltip, type EditorView, type Tooltip } from "@codemirror/view";
 import { COMPLETIONS, WORD_PATTERN, helpFor } from "../language";
 import { contextAt } from "./language";
 
@@ -52,6 +61,24 @@ export const COMPLETION_OPTIONS: readonly Completion[] = COMPLETIONS.map((c) => 
   info: c.help,
   apply: snippet(editorTemplate(c.snippet)),
 }));
+
+// The text an item puts in when its places keep the text they come with.
+const insertedText = new Map(COMPLETIONS.map((c) => [c.label, c.snippet.replace(/\$\{\d+:([^}]*)\}|\$\d+/g, "$1")]));
+
+// Enter takes the chosen item only when that changes the text: a child who has typed `gutardy`
+// in full and presses Enter gets a new line, however soon after the last letter the list opened.
+export function acceptOnEnter(view: EditorView): boolean {
+  if (completionStatus(view.state) !== "active") return false;
+  const chosen = selectedCompletion(view.state);
+  const { head } = view.state.selection.main;
+  const line = view.state.doc.lineAt(head);
+  const word = wordAround(line.text, head - line.from);
+  if (chosen && word && insertedText.get(chosen.label) === word.word) {
+    closeCompletion(view);
+    return false;
+  }
+  return acceptCompletion(view);
+}
 
 // All nineteen items every time, the editor filtering them by what was typed, replacing the
 // whole word at the cursor. While typing they come only in the program, not in strings or

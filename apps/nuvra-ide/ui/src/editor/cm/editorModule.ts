@@ -20,6 +20,7 @@ import {
 } from "@codemirror/view";
 import type { Language } from "../../i18n/texts";
 import type { Theme } from "../../settings/settings";
+import { acceptOnEnter } from "./completion";
 import { openGotoLine } from "./gotoLine";
 import { indentation } from "./indentation";
 import { PHRASES, editorPhrases } from "./phrases";
@@ -174,7 +175,10 @@ export function createEditor(parent: HTMLElement, initial: EditorSettings, hooks
     highlightActiveLine(),
     highlightActiveLineGutter(),
     finalLineDimmed,
-    Prec.highest(keymap.of([{ key: "Tab", run: acceptCompletion }])), // Tab takes the chosen item, as Enter does
+    Prec.highest(keymap.of([
+      { key: "Tab", run: acceptCompletion }, // Tab takes the chosen item, as Enter does
+      { key: "Enter", run: acceptOnEnter },
+    ])),
     // The list comes as soon as a word is begun and takes Enter at once, as the old editor's did.
     autocompletion({ activateOnTypingDelay: 10, interactionDelay: 0 }),
     search({ top: true }),
