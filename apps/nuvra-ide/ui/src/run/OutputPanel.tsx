@@ -1,4 +1,4 @@
-import { memo, useEffect, useRef } from "react";
+import { memo, useEffect, useLayoutEffect, useRef } from "react";
 import type { FormEvent, ReactElement } from "react";
 import { AlertCircle, ArrowRight, CheckCircle2, Copy, Eraser, FileCode2, Lightbulb, Loader2, Maximize2, CirclePause, Terminal, Turtle, Variable } from "lucide-react";
 import type { Texts } from "../i18n/texts";
@@ -253,6 +253,9 @@ function OutputView(p: Props) {
 
 function AnswerForm(p: Props & { request: InputRequest }) {
   const { t } = p;
+  // The field takes the keyboard as each question comes (a field put in later has no autofocus).
+  const field = useRef<HTMLInputElement>(null);
+  useLayoutEffect(() => field.current?.focus(), []);
   const submit = (e: FormEvent) => {
     e.preventDefault();
     p.onSubmit();
@@ -265,7 +268,7 @@ function AnswerForm(p: Props & { request: InputRequest }) {
       <div className="answer-line">
         <input
           id="program-answer"
-          autoFocus
+          ref={field}
           autoComplete="off"
           aria-label={t.inputAnswer}
           value={p.answer}
