@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lesson_report.hpp"
 #include "line_input.hpp"
 #include "nuvra/core/compiler.hpp"
 #include "nuvra/core/json.hpp"
@@ -29,7 +30,7 @@ constexpr int kExitUsage = 2;
 constexpr std::string_view kUsage =
     "Usage: nuvra check FILE | nuvra listing FILE | nuvra run [--json] [--svg OUT] "
     "[--trace TRACE] [--max-instructions N] [--max-output-bytes N] [--max-segments N] "
-    "[--timeout-ms N] FILE";
+    "[--timeout-ms N] FILE | nuvra lesson report [--csv] [--english] FOLDER";
 
 // The default budgets are the IDE's, and the help says what they are.
 std::string help_text() {
@@ -59,6 +60,12 @@ std::string help_text() {
              "                     other budgets (") +
          budgets +
          ")\n"
+         "  nuvra lesson report FOLDER\n"
+         "                     the class's hand-ins in the folder as a table: a line per child,"
+         " a column\n"
+         "                     per task (exit 1 when a file cannot be read)\n"
+         "    --csv            as CSV for a spreadsheet\n"
+         "    --english        in English\n"
          "  nuvra --version    print the version\n";
 }
 
@@ -296,5 +303,8 @@ int main(int argc, char** argv) {
   if (command == "check") return with_output_checked(check(args));
   if (command == "listing") return with_output_checked(listing(args));
   if (command == "run") return with_output_checked(run(args));
+  if (command == "lesson" && !args.empty() && args.front() == "report") {
+    return with_output_checked(nuvra::cli::lesson_report({args.begin() + 1, args.end()}));
+  }
   return usage_error(kUsage);
 }
