@@ -121,7 +121,13 @@ std::expected<fs::path, Error> write_hand_in(const fs::path& folder, const HandI
     const std::string suffix = attempt == 1 ? "" : " (" + std::to_string(attempt) + ")";
     return folder / path_of_utf8(stem + suffix + std::string(kHandInExtension));
   };
-  const auto temporary = platform::write_temporary(name_for(1), hand_in_text(work), 0644);
+  // What is written is what a teacher's copy reads: the same rules, the same limit.
+  const std::string text = hand_in_text(work);
+  if (text.size() > kMaxHandInBytes)
+    return std::unexpected(Error("Tabşyrylýan iş 8 MiB çäginden uly."));
+  if (const auto readable = parse_hand_in(text); !readable)
+    return std::unexpected(Error("Tabşyrylýan iş nädogry: " + readable.error().detail));
+  const auto temporary = platform::write_temporary(name_for(1), text, 0644);
   if (!temporary) return std::unexpected(temporary.error());
   for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
     fs::path target = name_for(attempt);

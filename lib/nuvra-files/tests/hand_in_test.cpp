@@ -226,9 +226,14 @@ TEST_F(HandIns, AClassTableHasEachChildsLatestWorkPerTask) {
   EXPECT_EQ(cell_text(aýna.cells[0], Language::turkmen), "synanyşdy 0/2");
 }
 
-TEST_F(HandIns, AFolderThatCannotBeListedIsAnError) {
+TEST_F(HandIns, WhatCannotBeWrittenWholeAndReadableIsRefused) {
   EXPECT_FALSE(read_class(root_ / "missing"));
   EXPECT_FALSE(write_hand_in(root_ / "missing", task_work("Aýna", "sana", {})));
+  HandIn blank = task_work("", "sana", {});
+  HandIn huge = task_work("Aýna", "sana", {});
+  huge.snapshots.resize(kMaxHandInSnapshots, {kMorning, std::string(60'000, 'x'), "ran", {}});
+  for (const HandIn& work : {blank, huge}) EXPECT_FALSE(write_hand_in(root_, work));
+  EXPECT_TRUE(fs::is_empty(root_));
 }
 
 }  // namespace

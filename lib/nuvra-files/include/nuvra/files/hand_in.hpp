@@ -63,7 +63,7 @@ std::string safe_file_stem(std::string_view child);
 
 // Writes `work` into `folder` as "<name>.nuvra-work", or "<name> (2).nuvra-work"… when that is
 // taken: whole (a temporary file in the folder, moved to a free name only), never over a file
-// that is there. Gives the path written.
+// that is there. Work that its reader would refuse is refused here. Gives the path written.
 std::expected<std::filesystem::path, Error> write_hand_in(const std::filesystem::path& folder,
                                                           const HandIn& work);
 
