@@ -19,6 +19,7 @@ import { Panel } from "../run/panel";
 import { RunStore } from "../run/runStore";
 import { StopPoints } from "../run/stopPoints";
 import { finishUpdate, Updates } from "../updates/updates";
+import { Classroom } from "../class/classroom";
 import { Notifier } from "./notify";
 
 // Asks for the keyboard to go where it belongs (the question's answer field, else the editor)
@@ -75,6 +76,15 @@ export function createPage() {
       tooLongText: () => texts().inputTooLong,
     },
   );
+  const classroom = new Classroom({
+    invoke,
+    notify,
+    texts,
+    language: () => settings.get().language,
+    rememberChildName: (childName) => settings.change({ childName }),
+    showClass: () => workbench.showView("class"),
+    openTab: (tab) => workbench.add(tab),
+  });
   const checks = new Checks(
     (source) => invoke<Diagnostic[]>("check_program", { source }),
     (error) => notify(messageOf(error)),
@@ -182,6 +192,7 @@ export function createPage() {
     stopPoints,
     checks,
     updates,
+    classroom,
     notify,
     texts,
     closeWindow,
@@ -191,6 +202,11 @@ export function createPage() {
     save,
     saveActive: (asNew: boolean) => save(workbench.active()?.key, asNew),
     stop: () => void runs.stop(),
+    // The active tab's program, handed in once the child gives their name.
+    handInActive() {
+      const tab = workbench.active();
+      if (tab) classroom.askHandIn({ name: tab.name, content: tab.content });
+    },
 
     // The diagnostics the active tab shows.
     diagnostics: () => currentDiagnostics(workbench.active(), runs.get().lastRun, checks.get()),
