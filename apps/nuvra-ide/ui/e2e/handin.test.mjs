@@ -79,6 +79,32 @@ describe("handing work in and seeing the class", () => {
       await typeInEditor(s, "x");
       assert.ok((await editorText(s)).startsWith('ýaz "Salam, " + giriz'), "the work is not changed");
       await shot(s, "class-work-dark-tk.png");
+
+      // The table as a spreadsheet file, in the interface's language.
+      await s.click('.activity-bar button[aria-label="Synp"]');
+      const csv = join(w.files, "synp.csv");
+      w.answerDialogs(csv);
+      await s.clickElement(await s.byText(".class-actions button", "CSV hökmünde sakla"));
+      await waitFor(() => existsSync(csv), "the CSV file");
+      const lines = readFileSync(csv, "utf8").split("\r\n");
+      assert.equal(lines[0], "\uFEFFOkuwçy,Bäşe çenli sana,Salam ber,surat.zh,taze.zh");
+      assert.equal(lines[1], "Aýna,edildi,synanyşdy 1/3,tabşyrmady,tabşyrmady");
+
+      // Both themes, both languages.
+      await s.click('.top-bar button[aria-label="Tema"]');
+      await shot(s, "class-light-tk.png");
+      await s.click('.top-bar button[aria-label="Sazlamalar"]');
+      await s.clickElement(await s.byText('.dialog.settings [role="radio"]', "English"));
+      await s.press(Keys.escape);
+      await waitFor(async () => (await s.script("return document.querySelector('.dialog.settings')")) === null, "the settings closed");
+      await waitFor(async () => (await cells(s)).some((row) => row[0] === "Aýna" && row[2] === "tried 1/3"), "the table in English");
+      assert.deepEqual(await unreadable(s), [
+        "Güljan.nuvra-work: the file is torn (not whole JSON (at byte 191))",
+        "sapak.nuvra-work: not a hand-in (not a hand-in file)",
+      ]);
+      await shot(s, "class-light-en.png");
+      await s.click('.top-bar button[aria-label="Theme"]');
+      await shot(s, "class-dark-en.png");
     } finally {
       await s.close();
     }
