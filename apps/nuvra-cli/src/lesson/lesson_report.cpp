@@ -1,17 +1,19 @@
-#include "lesson_report.hpp"
-
+// `nuvra lesson report FOLDER`: a class folder of hand-ins as a table on the terminal.
 #include <algorithm>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include "nuvra/files/hand_in.hpp"
+#include "lesson/subcommands.hpp"
 #include "nuvra/files/utf8_paths.hpp"
 
 namespace nuvra::cli {
 namespace {
 
 using files::Language;
+
+constexpr std::string_view kReportUsage = "Usage: nuvra lesson report [--csv] [--english] FOLDER";
 
 std::size_t width_of(std::string_view text) {
   // Each character but the continuation bytes of UTF-8; the names hold no control characters.
@@ -61,7 +63,7 @@ void print_unreadable(std::ostream& out, const files::ClassTable& table, Languag
 
 }  // namespace
 
-int lesson_report(const std::vector<std::string_view>& args) {
+int report_class(const LessonArguments& args, const std::atomic<bool>&) {
   bool csv = false;
   Language language = Language::turkmen;
   std::optional<std::string_view> folder;
@@ -73,19 +75,12 @@ int lesson_report(const std::vector<std::string_view>& args) {
     } else if (!arg.starts_with("--") && !folder) {
       folder = arg;
     } else {
-      std::cerr << "Usage: " << kReportUsage << '\n';
-      return 2;
+      return unusable(kReportUsage);
     }
   }
-  if (!folder) {
-    std::cerr << "Usage: " << kReportUsage << '\n';
-    return 2;
-  }
+  if (!folder) return unusable(kReportUsage);
   const auto table = files::read_class(files::path_of_utf8(*folder));
-  if (!table) {
-    std::cerr << *folder << ": " << table.error() << '\n';
-    return 2;
-  }
+  if (!table) return unusable(std::string(*folder) + ": " + table.error());
   if (csv) {
     std::cout << files::class_csv(*table, language);
     print_unreadable(std::cerr, *table, language);
@@ -94,7 +89,7 @@ int lesson_report(const std::vector<std::string_view>& args) {
     if (!table->unreadable.empty()) std::cout << '\n';
     print_unreadable(std::cout, *table, language);
   }
-  return table->unreadable.empty() ? 0 : 1;
+  return table->unreadable.empty() ? kLessonOk : kLessonFailed;
 }
 
 }  // namespace nuvra::cli
