@@ -126,7 +126,7 @@ describe("the window", () => {
     const s = await open();
     try {
       // The start tab holds an example, so it counts as modified.
-      await s.click('[role=tab] .tab-close');
+      await s.click('.tab-close');
       const dialog = await waitFor(() => s.find('[role=alertdialog]'), "the question");
       assert.equal(await s.script("return document.activeElement.textContent"), "Yza");
       await s.clickElement(await s.byText("[role=alertdialog] button", "Yza"));

@@ -13,6 +13,7 @@ import { StatusBar } from "./StatusBar";
 import { TopBar } from "./TopBar";
 import type { Page } from "./page";
 import { rendered } from "./renders";
+import { selectsText } from "./keys";
 import { shortcutOf } from "./shortcuts";
 import { useTexts } from "./useTexts";
 import { EDITOR_TEXTS } from "../editor/texts";
@@ -70,6 +71,11 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
     const onKey = (e: KeyboardEvent) => {
       const action = shortcutOf(e);
       if (!action) return;
+      // Outside a text the child edits, Ctrl+A would select the whole window.
+      if (action === "selectAll") {
+        if (!selectsText(e.target)) e.preventDefault();
+        return;
+      }
       if (action === "escape") {
         setSettingsOpen(false);
         setMenu(null);
@@ -156,6 +162,7 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
           <ActivityBar page={page} onSettings={menus.openSettings} />
           {explorerVisible && <Explorer page={page} onFileMenu={menus.file} />}
           <main className="workspace">
+            {mainView !== "examples" && <h1 className="visually-hidden">Nuvra IDE</h1>}
             <TabStrip page={page} onMenu={menus.tab} />
             {mainView === "examples" ? (
               <ExamplesView page={page} />
