@@ -179,3 +179,57 @@ describe("axe-core in the real window", () => {
     }
   }
 });
+
+// Everything the live regions say from now on, in order, with how urgently.
+const listen = (s) =>
+  s.script(`
+    window.__said = [];
+    for (const region of document.querySelectorAll(".announcements, .notification-area")) {
+      new MutationObserver(() => {
+        const text = region.textContent.trim();
+        if (text) window.__said.push([region.getAttribute("aria-live"), text]);
+      }).observe(region, { childList: true, subtree: true, characterData: true });
+    }`);
+const said = (s) => s.script("return window.__said");
+const saidEnough = (s, n) => waitFor(async () => (await said(s)).length >= n && said(s), `${n} announcements`);
+
+describe("what a screen reader is told", () => {
+  it("tells a question, the run's end with its count, a pause, a stop, a problem and a save, each once in the interface's language", { timeout: 180_000 }, async () => {
+    const program = join(w.files, "soragly.zh");
+    writeFileSync(program, 'goý at = giriz("Adyň: ")\nýaz "Salam, " + at\n');
+    await w.withWindow(w.open(program), async (s) => {
+      await choose(s, "dark", "tk");
+      await listen(s);
+      await s.press(Keys.f5);
+      await shown(s, "#program-answer");
+      assert.equal(await s.script("return document.querySelector('#program-answer').getAttribute('aria-describedby')"), "program-question");
+      await s.type("#program-answer", `Aman${Keys.enter}`);
+      await shown(s, ".run-end");
+      const instructions = (await s.text(await s.find(".run-end"))).match(/([\d,]+) buýruk/)[1];
+      await s.press(Keys.f10);
+      await waitFor(() => s.script("return document.querySelector('.nuvra-step-line') !== null"), "the paused step");
+      await s.press(Keys.shift, Keys.f5);
+      await saidEnough(s, 4);
+      w.answerDialogs(program);
+      await s.press(Keys.control, "s");
+      assert.deepEqual(await saidEnough(s, 5), [
+        ["polite", "Sorag: Adyň:"],
+        ["polite", `Programma tamamlandy: ${instructions} buýruk.`],
+        ["polite", "Garaşýar: setir 1"],
+        ["polite", "Programma duruzyldy"],
+        ["polite", "Ýatda saklandy"],
+      ]);
+    });
+    await w.withWindow(w.openNewProgram(`ýaz 1${Keys.enter}ýaz (2 +`), async (s) => {
+      await choose(s, "dark", "en");
+      await listen(s);
+      await s.press(Keys.f5);
+      const [first] = await saidEnough(s, 1);
+      assert.equal(first[0], "assertive");
+      assert.match(first[1], /^Line 2: \S/);
+      await new Promise((r) => setTimeout(r, 500));
+      assert.equal((await said(s)).length, 1);
+      await choose(s, "dark", "tk");
+    });
+  });
+});

@@ -89,6 +89,9 @@ const tk = {
   autosaveOffShort: "Ätiýaç ýok",
   recoveryUnreadable: "Dikeldiş faýlyny okap hem, bir gyra goýup hem bolmady: «{path}».",
   unsavedMark: ", saklanmadyk",
+  saidComplete: "Programma tamamlandy: {n} buýruk.",
+  saidProblem: "Setir {line}: {message}",
+  saidQuestion: "Sorag: {prompt}",
 };
 
 export type TextKey = keyof typeof tk;
@@ -182,6 +185,9 @@ const en: Texts = {
   autosaveOffShort: "Not kept",
   recoveryUnreadable: "The recovery file could be neither read nor set aside: «{path}».",
   unsavedMark: ", unsaved",
+  saidComplete: "Program completed: {n} instructions.",
+  saidProblem: "Line {line}: {message}",
+  saidQuestion: "Question: {prompt}",
 };
 
 export const TEXTS: Record<Language, Texts> = { tk, en };

@@ -192,6 +192,7 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
       {settingsOpen && <Settings page={page} onClose={() => setSettingsOpen(false)} />}
       {question && <UnsavedDialog t={page.texts()} name={question.name} onAnswer={question.answer} />}
       <Notices page={page} />
+      <Announcements page={page} />
     </>
   );
 }
@@ -241,6 +242,21 @@ function Settings({ page, onClose }: { page: Page; onClose(): void }) {
     </SettingsDialog>
   );
 }
+
+// Outside the shell, so that an open dialog does not silence them.
+const Announcements = memo(function Announcements({ page }: { page: Page }) {
+  const { polite, urgent } = useStore(page.announcer);
+  return (
+    <>
+      <div className="visually-hidden announcements" role="status" aria-live="polite">
+        {polite.text && <span key={polite.count}>{polite.text}</span>}
+      </div>
+      <div className="visually-hidden announcements" role="alert" aria-live="assertive">
+        {urgent.text && <span key={urgent.count}>{urgent.text}</span>}
+      </div>
+    </>
+  );
+});
 
 const Notices = memo(function Notices({ page }: { page: Page }) {
   const t = useTexts(page);
