@@ -88,6 +88,10 @@ const tk = {
   autosaveOff: "Saklanmadyk işiň ätiýaç nusgasy ýazylmaýar. Işiňi ýatda sakla.",
   autosaveOffShort: "Ätiýaç ýok",
   recoveryUnreadable: "Dikeldiş faýlyny okap hem, bir gyra goýup hem bolmady: «{path}».",
+  unsavedMark: ", saklanmadyk",
+  saidComplete: "Programma tamamlandy: {n} buýruk.",
+  saidProblem: "Setir {line}: {message}",
+  saidQuestion: "Sorag: {prompt}",
   handIn: "Tabşyr",
   handInTitle: "Işiňi tabşyr",
   handInHint: "Işiň saýlan bukjaňa (meselem, fleşka) ýazylar.",
@@ -112,7 +116,6 @@ const tk = {
   reasonHostile: "faýlyň içi nädogry",
   reasonSystem: "okap bolmady",
   handedInReadOnly: "Tabşyrylan iş diňe okamak üçin.",
-  workHistory: "Taryhy",
 };
 
 export type TextKey = keyof typeof tk;
@@ -205,6 +208,10 @@ const en: Texts = {
   autosaveOff: "Your unsaved work is not being kept for recovery. Save your work.",
   autosaveOffShort: "Not kept",
   recoveryUnreadable: "The recovery file could be neither read nor set aside: «{path}».",
+  unsavedMark: ", unsaved",
+  saidComplete: "Program completed: {n} instructions.",
+  saidProblem: "Line {line}: {message}",
+  saidQuestion: "Question: {prompt}",
   handIn: "Hand in",
   handInTitle: "Hand in your work",
   handInHint: "Your work is written to the folder you pick (a USB stick, say).",
@@ -229,10 +236,12 @@ const en: Texts = {
   reasonHostile: "its content breaks the format",
   reasonSystem: "could not be read",
   handedInReadOnly: "Handed-in work is read only.",
-  workHistory: "History",
 };
 
 export const TEXTS: Record<Language, Texts> = { tk, en };
+
+// The language mark of a text written in `of` shown in a window in `shown`: none when they agree.
+export const langMark = (shown: Language, of: Language): Language | undefined => (shown === of ? undefined : of);
 
 // The build's project version, put in by the page build.
 declare const __NUVRA_VERSION__: string;
