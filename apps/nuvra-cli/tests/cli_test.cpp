@@ -23,50 +23,15 @@
 #include <thread>
 #include <vector>
 
+#include "cli_fixture.hpp"
 #include "nuvra/testing/child_process.hpp"
 #include "nuvra/testing/temp_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-class Cli : public nuvra::testing::TempFolder {
- protected:
-  std::string file(const std::string& name, const std::string& bytes) {
-    return write(name, bytes).string();
-  }
-  static std::string slurp(const fs::path& path) { return read(path); }
-
-  // Starts nuvra with `args`; standard input comes from a pipe the test writes to.
-  std::unique_ptr<nuvra::testing::ChildProcess> start(const std::vector<std::string>& args) {
-    auto child = std::make_unique<nuvra::testing::ChildProcess>(
-        NUVRA_CLI, args,
-        nuvra::testing::ChildProcess::Streams{true, root_ / "stdout", root_ / "stderr"});
-    EXPECT_TRUE(child->started());
-    return child;
-  }
-
-  Outcome finish(nuvra::testing::ChildProcess& child) {
-    child.close_input();
-    const int status = child.wait();
-    peak_rss_kib_ = child.peak_memory_kib();
-    return {status, slurp(root_ / "stdout"), slurp(root_ / "stderr")};
-  }
-
-  Outcome nuvra(const std::vector<std::string>& args, const std::string& input = "") {
-    const auto child = start(args);
-    EXPECT_TRUE(child->write_input(input));
-    return finish(*child);
-  }
-
-  long peak_rss_kib_ = 0;  // of the last finished process
-};
+using nuvra::testing::Cli;
+using nuvra::testing::Outcome;
 
 TEST_F(Cli, CheckAnswersWithTheDiagnosticsArray) {
   const Outcome ok = nuvra({"check", file("ok.zh", "ýaz 1\n")});
@@ -546,6 +511,59 @@ TEST_F(Cli, RecursionOverManyNamesStaysSmall) {
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(nlohmann::json::parse(o.out)["instructions"], 766);
   EXPECT_LT(peak_rss_kib_, 64 * 1024);
+}
+
+}  // namespace
+
+namespace {
+
+// A class folder as a stick brings it: two tasks of a lesson, a drawing without a task, a child
+// who handed in twice, a file cut short and a lesson pack copied in by mistake.
+TEST_F(Cli, LessonReportPrintsTheClassAsATable) {
+  const Outcome table = nuvra({"lesson", "report", NUVRA_CLASS_DIR});
+  EXPECT_EQ(table.status, 1) << table.err;
+  EXPECT_EQ(table.out,
+            "Okuwçy  Bäşe çenli sana  Salam ber      surat.zh\n"
+            "Aýna    edildi           synanyşdy 1/3  tabşyrmady\n"
+            "Jeren   tabşyrmady       tabşyrmady     tabşyrdy\n"
+            "Merdan  tabşyrmady       edildi         tabşyrmady\n"
+            "\n"
+            "Okap bolmady:\n"
+            "  Güljan.nuvra-work: faýl bölünipdir (not whole JSON (at byte 191))\n"
+            "  sapak.nuvra-work: tabşyrylan iş däl (not a hand-in file)\n");
+
+  const Outcome csv = nuvra({"lesson", "report", "--csv", "--english", NUVRA_CLASS_DIR});
+  EXPECT_EQ(csv.status, 1);
+  EXPECT_EQ(csv.out,
+            "\xEF\xBB\xBF"
+            "Child,Bäşe çenli sana,Salam ber,surat.zh\r\n"
+            "Aýna,done,tried 1/3,not handed in\r\n"
+            "Jeren,not handed in,not handed in,handed in\r\n"
+            "Merdan,not handed in,done,not handed in\r\n");
+  EXPECT_EQ(csv.err,
+            "Could not be read:\n"
+            "  Güljan.nuvra-work: the file is torn (not whole JSON (at byte 191))\n"
+            "  sapak.nuvra-work: not a hand-in (not a hand-in file)\n");
+}
+
+TEST_F(Cli, LessonReportOfAWholeClassAndOfNoFolder) {
+  fs::copy_file(fs::path(NUVRA_CLASS_DIR) / "Jeren.nuvra-work", root_ / "Jeren.nuvra-work");
+  const Outcome whole = nuvra({"lesson", "report", "--english", root_.string()});
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.out, "Child  surat.zh\nJeren  handed in\n");
+
+  const Outcome empty = nuvra({"lesson", "report", (root_ / "missing").string()});
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_TRUE(empty.out.empty());
+  EXPECT_NE(empty.err.find("missing"), std::string::npos);
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"lesson", "report"},
+        {"lesson", "report", "--pdf", root_.string()},
+        {"lesson", "report", root_.string(), root_.string()}}) {
+    const Outcome usage = nuvra(bad);
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_TRUE(usage.err.starts_with("Usage: nuvra lesson report")) << usage.err;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ import { StatusBar } from "./StatusBar";
 import { TopBar } from "./TopBar";
 import type { Page } from "./page";
 import { rendered } from "./renders";
+import { selectsText } from "./keys";
 import { shortcutOf } from "./shortcuts";
 import { useTexts } from "./useTexts";
 import { EDITOR_TEXTS } from "../editor/texts";
@@ -23,6 +24,8 @@ import { UnsavedDialog } from "../files/UnsavedDialog";
 import { activeTab } from "../files/tabs";
 import { sameFields, useSelected, useStore } from "../state/store";
 import { ExamplesView } from "../examples/ExamplesView";
+import { ClassView } from "../class/ClassView";
+import { HandInDialog } from "../class/HandInDialog";
 import { EditorArea, type EditorAction } from "../editor/EditorArea";
 import { moveToRegion } from "./regions";
 import { OutputPanel } from "../run/OutputPanel";
@@ -54,7 +57,8 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
   );
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [menu, setMenu] = useState<Menu | null>(null);
-  const modal = settingsOpen || question !== null;
+  const handingIn = useSelected([page.classroom], () => page.classroom.get().asking !== null);
+  const modal = settingsOpen || question !== null || handingIn;
   const modalNow = useRef(modal);
   modalNow.current = modal;
 
@@ -70,10 +74,16 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
     const onKey = (e: KeyboardEvent) => {
       const action = shortcutOf(e);
       if (!action) return;
+      // Outside a text the child edits, Ctrl+A would select the whole window.
+      if (action === "selectAll") {
+        if (!selectsText(e.target)) e.preventDefault();
+        return;
+      }
       if (action === "escape") {
         setSettingsOpen(false);
         setMenu(null);
         workbench.get().question?.answer("cancel");
+        page.classroom.cancelHandIn();
         return;
       }
       // Handled here only: the editor's own binding of the same key does not act again. Behind
@@ -121,6 +131,13 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
           { label: t.save, action: () => page.save(key, false) },
           { label: t.saveAs, action: () => page.save(key, true) },
           { label: t.close, action: () => void page.closeTab(key) },
+          {
+            label: t.handIn,
+            action: () => {
+              workbench.show(key);
+              page.handInActive();
+            },
+          },
           { label: t.new, action: page.newFile },
         ]);
       },
@@ -156,9 +173,12 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
           <ActivityBar page={page} onSettings={menus.openSettings} />
           {explorerVisible && <Explorer page={page} onFileMenu={menus.file} />}
           <main className="workspace">
+            {mainView !== "examples" && <h1 className="visually-hidden">Nuvra IDE</h1>}
             <TabStrip page={page} onMenu={menus.tab} />
             {mainView === "examples" ? (
               <ExamplesView page={page} />
+            ) : mainView === "class" ? (
+              <ClassView page={page} />
             ) : (
               <>
                 {!ready ? (
@@ -183,8 +203,10 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
       <KeyboardPlacer page={page} modal={modal} />
       {menu && <ContextMenu x={menu.x} y={menu.y} items={menu.items} onClose={() => setMenu(null)} onFocusLost={focus.ask} />}
       {settingsOpen && <Settings page={page} onClose={() => setSettingsOpen(false)} />}
+      <HandInDialog page={page} />
       {question && <UnsavedDialog t={page.texts()} name={question.name} onAnswer={question.answer} />}
       <Notices page={page} />
+      <Announcements page={page} />
     </>
   );
 }
@@ -234,6 +256,21 @@ function Settings({ page, onClose }: { page: Page; onClose(): void }) {
     </SettingsDialog>
   );
 }
+
+// Outside the shell, so that an open dialog does not silence them.
+const Announcements = memo(function Announcements({ page }: { page: Page }) {
+  const { polite, urgent } = useStore(page.announcer);
+  return (
+    <>
+      <div className="visually-hidden announcements" role="status" aria-live="polite">
+        {polite.text && <span key={polite.count}>{polite.text}</span>}
+      </div>
+      <div className="visually-hidden announcements" role="alert" aria-live="assertive">
+        {urgent.text && <span key={urgent.count}>{urgent.text}</span>}
+      </div>
+    </>
+  );
+});
 
 const Notices = memo(function Notices({ page }: { page: Page }) {
   const t = useTexts(page);

@@ -1,5 +1,6 @@
 // The page's stores, made once and wired to each other and to the host. Components read them
 // and call their operations; host answers and events change them directly, as they arrive.
+import { Announcer, runNews } from "./announcer";
 import { acknowledgeClose, destroyWindow, inHost, invoke, listen, messageOf } from "../host/host";
 import type { Diagnostic, HostDocument } from "../host/types";
 import { TEXTS } from "../i18n/texts";
@@ -19,6 +20,7 @@ import { Panel } from "../run/panel";
 import { RunStore } from "../run/runStore";
 import { StopPoints } from "../run/stopPoints";
 import { finishUpdate, Updates } from "../updates/updates";
+import { Classroom } from "../class/classroom";
 import { Notifier } from "./notify";
 
 // Asks for the keyboard to go where it belongs (the question's answer field, else the editor)
@@ -75,6 +77,23 @@ export function createPage() {
       tooLongText: () => texts().inputTooLong,
     },
   );
+  // A screen reader hears how each run goes.
+  const announcer = new Announcer();
+  let runBefore = runs.get();
+  runs.subscribe(() => {
+    const now = runs.get();
+    for (const { text, urgent } of runNews(runBefore, now, texts())) announcer.say(text, urgent);
+    runBefore = now;
+  });
+  const classroom = new Classroom({
+    invoke,
+    notify,
+    texts,
+    language: () => settings.get().language,
+    rememberChildName: (childName) => settings.change({ childName }),
+    showClass: () => workbench.showView("class"),
+    openTab: (tab) => workbench.add(tab),
+  });
   const checks = new Checks(
     (source) => invoke<Diagnostic[]>("check_program", { source }),
     (error) => notify(messageOf(error)),
@@ -173,6 +192,7 @@ export function createPage() {
   return {
     settings,
     notifications,
+    announcer,
     focus,
     caret,
     workbench,
@@ -182,6 +202,7 @@ export function createPage() {
     stopPoints,
     checks,
     updates,
+    classroom,
     notify,
     texts,
     closeWindow,
@@ -191,6 +212,11 @@ export function createPage() {
     save,
     saveActive: (asNew: boolean) => save(workbench.active()?.key, asNew),
     stop: () => void runs.stop(),
+    // The active tab's program, handed in once the child gives their name.
+    handInActive() {
+      const tab = workbench.active();
+      if (tab) classroom.askHandIn({ name: tab.name, content: tab.content });
+    },
 
     // The diagnostics the active tab shows.
     diagnostics: () => currentDiagnostics(workbench.active(), runs.get().lastRun, checks.get()),
