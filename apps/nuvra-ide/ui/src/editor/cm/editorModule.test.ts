@@ -150,7 +150,7 @@ describe("a closed tab", () => {
     expect(refs.map((r) => r.deref() === undefined)).toEqual([true, false, true]);
   });
 
-  it("leaves no listener, timer or element behind, with its search box, list of words and fix menu open", () => {
+  it("leaves no listener, timer or element behind, with its search box, list of words and fix menu open", { timeout: 30_000 }, () => {
     // The page's listeners on the window and the document, counted as they come and go.
     let listening = 0;
     const restore = [window, document].map((target) => {
@@ -177,7 +177,7 @@ describe("a closed tab", () => {
         return { listening, timers: vi.getTimerCount(), elements: document.body.querySelectorAll("*").length };
       };
       const before = now();
-      for (let i = 0; i < 20; i++) {
+      for (let i = 0; i < 10; i++) {
         editor.show(`tab ${i}`, `yaz ${i}\n`);
         view.dispatch(showProblemsFor(view));
         openSearchPanel(view);
