@@ -14,20 +14,8 @@ function projectVersion(): string {
   return version;
 }
 
-// The page's components run on Preact's React-compatible layer: the same code, a smaller
-// framework in the window's memory and start-up.
-const preactInPlaceOfReact = {
-  "react/jsx-runtime": "preact/jsx-runtime",
-  "react/jsx-dev-runtime": "preact/jsx-dev-runtime",
-  "react-dom/test-utils": "preact/test-utils",
-  "react-dom/client": "preact/compat/client",
-  "react-dom": "preact/compat",
-  react: "preact/compat",
-};
-
 export default defineConfig({
   base: "./",
-  resolve: { alias: preactInPlaceOfReact, mainFields: ["browser", "module", "jsnext:main", "jsnext"] },
   define: { __NUVRA_VERSION__: JSON.stringify(projectVersion()) },
   esbuild: { jsx: "automatic", legalComments: "none" },
   build: {
@@ -39,11 +27,5 @@ export default defineConfig({
     reportCompressedSize: false,
   },
   worker: { format: "es" },
-  test: {
-    include: ["src/**/*.test.{ts,tsx}"],
-    environment: "node",
-    setupFiles: ["src/test-setup.ts"],
-    // Packages that use the framework go through the same alias as the page's own code.
-    server: { deps: { inline: [/lucide-react/] } },
-  },
+  test: { include: ["src/**/*.test.{ts,tsx}"], environment: "node", setupFiles: ["src/test-setup.ts"] },
 });

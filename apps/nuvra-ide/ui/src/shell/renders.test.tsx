@@ -2,8 +2,7 @@
 // Which regions a change reaches: the whole window, mounted on the page's real stores, with the
 // editor region standing in for the editor component (which needs a real web view) and driven
 // as the editor's own callbacks drive the stores.
-import { memo, type MouseEvent } from "react";
-import { act } from "react-dom/test-utils";
+import { act, memo, type MouseEvent } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { App, type EditorRegion } from "./App";

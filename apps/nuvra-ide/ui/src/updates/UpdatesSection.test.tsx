@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 // The updates section names the program's version: the build's project version, never a copy.
 import { readFileSync } from "node:fs";
-import { act } from "react-dom/test-utils";
+import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { expect, it } from "vitest";
 import { createPage } from "../shell/page";
