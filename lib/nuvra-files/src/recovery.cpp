@@ -1,11 +1,11 @@
 #include "nuvra/files/recovery.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <system_error>
 
+#include "own_files.hpp"
 #include "platform/file_system.hpp"
 
 namespace nuvra::files {
@@ -41,22 +41,6 @@ std::optional<UnsavedTab> tab_from(const Json& json) {
   tab.name = name->get<std::string>();
   tab.text = text->get<std::string>();
   return tab;
-}
-
-// Moves the file out of the way under a name of its own, keeping whatever it holds.
-std::optional<fs::path> set_aside(const fs::path& file) {
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path aside = file;
-    aside += ".damaged-" + std::to_string(seconds) + (attempt ? "-" + std::to_string(attempt) : "");
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(aside, error))) continue;
-    fs::rename(file, aside, error);
-    if (!error) return aside;
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -99,21 +83,13 @@ Recovery load_recovery_file(const fs::path& file) {
   std::error_code error;
   if (!fs::exists(fs::symlink_status(file, error))) return {};
   const auto unusable = [&] {
-    Recovery recovery;
-    recovery.set_aside = set_aside(file);
-    if (!recovery.set_aside && fs::exists(fs::symlink_status(file, error)))
-      recovery.unreadable = file;
-    return recovery;
+    const Unusable moved = set_aside(file);
+    return Recovery{{}, moved.set_aside, moved.unreadable};
   };
-  if (!platform::is_regular_file_itself(file)) return unusable();
-  auto opened = platform::open_for_reading(file);
-  if (!opened) return unusable();
-  std::string text(kMaxRecoveryBytes + 1, '\0');
-  const auto read = opened->read(text);
-  if (!read || *read > kMaxRecoveryBytes) return unusable();
-  text.resize(*read);
+  const auto text = read_own_file(file, kMaxRecoveryBytes);
+  if (!text) return unusable();
 
-  const Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  const Json parsed = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
   if (!parsed.is_object()) return unusable();
   const auto format = parsed.find("format");
   const auto tabs = parsed.find("tabs");
