@@ -10,6 +10,7 @@ export interface Tab {
   saved: string;
   fileId?: string;
   path?: string;
+  task?: { lessonId: string; taskId: string }; // opened with a lesson task's Start
 }
 
 export const BLANK_NAME = "taze.zh";

@@ -88,3 +88,52 @@ export interface KeptTab {
   path: string | null;
   stop_lines: number[];
 }
+
+// A lesson pack as open_lesson gives it: the teacher's own texts, shown as they were written.
+export interface Lesson {
+  lesson_id: string;
+  path: string;
+  title: string;
+  description: string;
+  title_en: string | null;
+  description_en: string | null;
+  tasks: LessonTask[];
+}
+
+export interface LessonTask {
+  id: string;
+  title: string;
+  text: string;
+  start: string; // the starting code, empty when the task gives none
+  hints: string[];
+  checks: number;
+}
+
+export interface TaskProgress {
+  id: string;
+  done: boolean;
+  program: string | null; // the last program checked
+}
+
+export interface LessonProgress {
+  tasks: TaskProgress[];
+  set_aside: string | null; // a damaged file, moved here: the lesson starts afresh
+  unreadable: string | null;
+}
+
+// One check of a task, as check_task answers it. A hidden check tells only whether it passed.
+export interface CheckOutcome {
+  passed: boolean;
+  hidden: boolean;
+  answers: string[];
+  output: { expected: string; got: string; loose: boolean } | null; // compared, and differs
+  drawing: { expected: Segment[]; got: Segment[]; moved: boolean } | null; // compared, and differs
+  diagnostic: Diagnostic | null; // the run ended with one not asked for
+  expected_code: string | null; // the run had to end with this diagnostic, and did not
+}
+
+export interface TaskVerdict {
+  passed: boolean;
+  cancelled: boolean;
+  checks: CheckOutcome[];
+}

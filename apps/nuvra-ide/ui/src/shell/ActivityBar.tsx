@@ -1,5 +1,5 @@
 import { memo } from "react";
-import { BookOpen, Files, Settings as SettingsIcon } from "lucide-react";
+import { BookOpen, Files, GraduationCap, Settings as SettingsIcon } from "lucide-react";
 import { FIXED } from "../i18n/texts";
 import { sameFields, useSelected } from "../state/store";
 import type { Page } from "./page";
@@ -8,17 +8,25 @@ import { useTexts } from "./useTexts";
 
 export const ActivityBar = memo(function ActivityBar({ page, onSettings }: { page: Page; onSettings(): void }) {
   rendered("ActivityBar");
-  const { workbench } = page;
+  const { workbench, lessons } = page;
   const t = useTexts(page);
-  const { filesActive, examplesActive } = useSelected(
-    [workbench],
+  const { filesActive, examplesActive, lessonsActive } = useSelected(
+    [workbench, lessons],
     () => {
       const { explorerVisible, mainView } = workbench.get();
-      return { filesActive: explorerVisible && mainView === "editor", examplesActive: mainView === "examples" };
+      const lessonsActive = lessons.get().visible;
+      return { filesActive: explorerVisible && !lessonsActive && mainView === "editor", examplesActive: mainView === "examples", lessonsActive };
     },
     sameFields,
   );
-  const onFiles = () => workbench.toggleFiles();
+  // The lessons take the files' place in the side bar while they show.
+  const onFiles = () => {
+    if (lessons.get().visible) {
+      lessons.hide();
+      workbench.showExplorer(true);
+    } else workbench.toggleFiles();
+  };
+  const onLessons = () => lessons.toggle();
   const onExamples = () => workbench.showView(workbench.get().mainView === "examples" ? "editor" : "examples");
   return (
     <nav className="activity-bar" aria-label={FIXED.navigation}>
@@ -27,6 +35,9 @@ export const ActivityBar = memo(function ActivityBar({ page, onSettings }: { pag
       </button>
       <button className={`activity${examplesActive ? " active" : ""}`} title={t.examples} aria-label={t.examples} aria-pressed={examplesActive} onClick={onExamples}>
         <BookOpen size={20} />
+      </button>
+      <button className={`activity${lessonsActive ? " active" : ""}`} title={t.lessons} aria-label={t.lessons} aria-pressed={lessonsActive} onClick={onLessons}>
+        <GraduationCap size={20} />
       </button>
       <span className="grow" />
       <button className="activity" title={t.settings} aria-label={t.settings} onClick={onSettings}>

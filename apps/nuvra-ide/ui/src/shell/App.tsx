@@ -23,6 +23,7 @@ import { UnsavedDialog } from "../files/UnsavedDialog";
 import { activeTab } from "../files/tabs";
 import { sameFields, useSelected, useStore } from "../state/store";
 import { ExamplesView } from "../examples/ExamplesView";
+import { LessonsView } from "../lessons/LessonsView";
 import { EditorArea, type EditorAction } from "../editor/EditorArea";
 import { moveToRegion } from "./regions";
 import { OutputPanel } from "../run/OutputPanel";
@@ -44,11 +45,12 @@ const EDITOR: EditorRegion = { Area: EditorArea, load: () => {} }; // in the pag
 export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegion }) {
   rendered("App");
   const { workbench, focus } = page;
-  const { mainView, explorerVisible, question, ready, hasTab } = useSelected(
-    [workbench],
+  const { mainView, explorerVisible, lessonsVisible, question, ready, hasTab } = useSelected(
+    [workbench, page.lessons],
     () => {
       const { tabs, activeKey, mainView, explorerVisible, question, ready } = workbench.get();
-      return { mainView, explorerVisible, question, ready, hasTab: activeTab(tabs, activeKey) !== undefined };
+      const lessonsVisible = page.lessons.get().visible;
+      return { mainView, explorerVisible, lessonsVisible, question, ready, hasTab: activeTab(tabs, activeKey) !== undefined };
     },
     sameFields,
   );
@@ -88,6 +90,7 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
       else if (action === "run") void page.run();
       else if (action === "step") void page.step();
       else if (action === "stop") page.stop();
+      else if (action === "check") void page.check();
       else if (action === "nextRegion" || action === "previousRegion") {
         moveToRegion(document, document.activeElement, action === "previousRegion");
       }
@@ -154,7 +157,7 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
         <TopBar page={page} onSettings={menus.openSettings} />
         <div className="body">
           <ActivityBar page={page} onSettings={menus.openSettings} />
-          {explorerVisible && <Explorer page={page} onFileMenu={menus.file} />}
+          {lessonsVisible ? <LessonsView page={page} /> : explorerVisible && <Explorer page={page} onFileMenu={menus.file} />}
           <main className="workspace">
             <TabStrip page={page} onMenu={menus.tab} />
             {mainView === "examples" ? (

@@ -19,6 +19,8 @@ import { Panel } from "../run/panel";
 import { RunStore } from "../run/runStore";
 import { StopPoints } from "../run/stopPoints";
 import { finishUpdate, Updates } from "../updates/updates";
+import { LessonsStore } from "../lessons/lessons";
+import { newKey } from "../files/tabs";
 import { Notifier } from "./notify";
 
 // Asks for the keyboard to go where it belongs (the question's answer field, else the editor)
@@ -75,6 +77,22 @@ export function createPage() {
       tooLongText: () => texts().inputTooLong,
     },
   );
+  const lessons = new LessonsStore(
+    { invoke, notify, texts },
+    {
+      // A task's tab is opened once; Start again shows it.
+      openTask: (task, name, content) => {
+        const open = workbench.get().tabs.find((tab) => tab.task?.lessonId === task.lessonId && tab.task.taskId === task.taskId);
+        if (open) workbench.show(open.key);
+        else workbench.add({ key: newKey(), name, content, saved: "", task });
+      },
+      checkInSight: () => {
+        workbench.showView("editor");
+        panel.show("check");
+      },
+      storage: inHost ? window.localStorage : undefined,
+    },
+  );
   const checks = new Checks(
     (source) => invoke<Diagnostic[]>("check_program", { source }),
     (error) => notify(messageOf(error)),
@@ -104,6 +122,7 @@ export function createPage() {
 
   const stopRun = async () => {
     if (runs.runId) await invoke("stop_program", { runId: runs.runId }).catch(() => {});
+    await lessons.stop();
   };
   // Before an update restarts the program: every tab settled, nothing changed meanwhile, no run.
   const updates = new Updates({
@@ -182,6 +201,7 @@ export function createPage() {
     stopPoints,
     checks,
     updates,
+    lessons,
     notify,
     texts,
     closeWindow,
@@ -190,7 +210,16 @@ export function createPage() {
     openFile: () => void workbench.openFile(),
     save,
     saveActive: (asNew: boolean) => save(workbench.active()?.key, asNew),
-    stop: () => void runs.stop(),
+    stop: () => {
+      void runs.stop();
+      void lessons.stop();
+    },
+
+    // F8: every check of the active tab's task.
+    check: () => {
+      const tab = workbench.active();
+      return lessons.check(tab?.task, tab?.content ?? "", runs.runId !== null || !workbench.get().ready);
+    },
 
     // The diagnostics the active tab shows.
     diagnostics: () => currentDiagnostics(workbench.active(), runs.get().lastRun, checks.get()),
@@ -330,6 +359,10 @@ export function createPage() {
           autosaving = true;
           followWorkbench();
         });
+        // A pack named on the command line (a double-click on it), else the one open last time.
+        void invoke<string | null>("startup_lesson")
+          .catch(() => null)
+          .then((path) => (path ? lessons.open(path) : lessons.reopenLast()));
         stops.push(
           listen("nuvra-close-requested", () => {
             acknowledgeClose();
