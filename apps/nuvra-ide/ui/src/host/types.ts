@@ -121,15 +121,38 @@ export interface LessonProgress {
   unreadable: string | null;
 }
 
-// One check of a task, as check_task answers it. A hidden check tells only whether it passed.
+// One check of a task, as check_task answers it; what differs comes from the program's own
+// comparison. A hidden check tells only whether it passed.
 export interface CheckOutcome {
   passed: boolean;
   hidden: boolean;
   answers: string[];
-  output: { expected: string; got: string; loose: boolean } | null; // compared, and differs
-  drawing: { expected: Segment[]; got: Segment[]; moved: boolean } | null; // compared, and differs
-  diagnostic: Diagnostic | null; // the run ended with one not asked for
-  expected_code: string | null; // the run had to end with this diagnostic, and did not
+  failure: "none" | "output" | "drawing" | "diagnostic" | "unanswered" | "budget" | "error" | "cancelled";
+  output: OutputDifference | null; // compared, and differs
+  drawing: DrawingDifference | null; // compared, and differs
+  diagnostic: Diagnostic | null; // the run ended with it
+  wanted_diagnostic: string | null; // the run had to end with this code
+  unanswered: string | null; // the prompt of a question the check has no answer for
+}
+
+// The first line that differs; a line that is not there is null. Ranges in UTF-16 code units.
+export interface OutputDifference {
+  line: number;
+  expected: string | null;
+  got: string | null;
+  expected_range: [number, number];
+  got_range: [number, number];
+}
+
+export interface DrawingDifference {
+  wanted: Segment[];
+  drawn: Segment[];
+  missing: Segment[];
+  extra: Segment[];
+  reversed: Segment[]; // drawn from the wanted end to the wanted start
+  wrong_colour: { wanted: Segment; drawn: Segment }[];
+  moved_x: number; // for a shape: how far the child's drawing was moved onto the wanted one
+  moved_y: number;
 }
 
 export interface TaskVerdict {

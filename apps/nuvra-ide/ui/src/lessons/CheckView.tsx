@@ -1,9 +1,9 @@
 // The last check of a task, in the output panel: each check passed or not and, for one that did
 // not, what differs in words a child understands.
 import { AlertCircle, CheckCircle2, CircleCheck, CircleX, Loader2, PartyPopper } from "lucide-react";
-import type { CheckOutcome, Segment } from "../host/types";
+import type { CheckOutcome, DrawingDifference, OutputDifference, Segment } from "../host/types";
 import type { Texts } from "../i18n/texts";
-import { drawingDifference, firstDifference, type MarkedLine } from "./differences";
+import { drawnLines, markedLine, type MarkedLine } from "./differences";
 import type { LessonsState } from "./lessons";
 
 export function CheckView({ t, lessons }: { t: Texts; lessons: LessonsState }) {
@@ -72,27 +72,26 @@ function Explanation({ t, outcome }: { t: Texts; outcome: CheckOutcome }) {
           </span>
         </div>
       )}
-      {outcome.expected_code && <p className="check-note">{t.expectedCode.replace("{code}", outcome.expected_code)}</p>}
-      {outcome.output && <OutputDifference t={t} {...outcome.output} />}
-      {outcome.drawing && <DrawingDifferenceView t={t} {...outcome.drawing} />}
+      {outcome.wanted_diagnostic && outcome.failure === "diagnostic" && <p className="check-note">{t.expectedCode.replace("{code}", outcome.wanted_diagnostic)}</p>}
+      {outcome.unanswered !== null && <p className="check-note">{t.unanswered.replace("{prompt}", outcome.unanswered)}</p>}
+      {outcome.output && <OutputDifferenceView t={t} difference={outcome.output} />}
+      {outcome.drawing && <DrawingDifferenceView t={t} difference={outcome.drawing} />}
     </div>
   );
 }
 
-function OutputDifference({ t, expected, got, loose }: { t: Texts; expected: string; got: string; loose: boolean }) {
-  const difference = firstDifference(expected, got, loose);
-  if (!difference) return null;
+function OutputDifferenceView({ t, difference }: { t: Texts; difference: OutputDifference }) {
   return (
     <div className="output-difference">
       <p className="check-note">{t.firstDifference.replace("{line}", String(difference.line))}</p>
       <div className="side-by-side">
         <div>
           <span className="muted">{t.expected}</span>
-          <Line t={t} line={difference.expected} kind="expected" />
+          <Line t={t} line={markedLine(difference.expected, difference.expected_range)} kind="expected" />
         </div>
         <div>
           <span className="muted">{t.got}</span>
-          <Line t={t} line={difference.got} kind="got" />
+          <Line t={t} line={markedLine(difference.got, difference.got_range)} kind="got" />
         </div>
       </div>
     </div>
@@ -112,15 +111,13 @@ function Line({ t, line, kind }: { t: Texts; line: MarkedLine; kind: "expected" 
 
 const countText = (n: number, one: string, many: string) => (n === 1 ? one : many.replace("{n}", String(n)));
 
-function DrawingDifferenceView({ t, expected, got, moved }: { t: Texts; expected: Segment[]; got: Segment[]; moved: boolean }) {
-  const difference = drawingDifference(expected, got, moved);
+function DrawingDifferenceView({ t, difference }: { t: Texts; difference: DrawingDifference }) {
   const notes = [
     difference.missing.length > 0 && countText(difference.missing.length, t.oneLineMissing, t.linesMissing),
     difference.extra.length > 0 && countText(difference.extra.length, t.oneLineExtra, t.linesExtra),
-    difference.wrongWay.length > 0 && t.wrongWay,
-    difference.wrongColour.length > 0 && t.wrongColour,
+    difference.reversed.length > 0 && t.wrongWay,
+    difference.wrong_colour.length > 0 && t.wrongColour,
   ].filter((note): note is string => typeof note === "string");
-  const marked = new Set([...difference.wrongWay, ...difference.wrongColour, ...difference.extra]);
   return (
     <div className="drawing-difference">
       {notes.map((note) => (
@@ -128,7 +125,7 @@ function DrawingDifferenceView({ t, expected, got, moved }: { t: Texts; expected
           {note}
         </p>
       ))}
-      <TwoDrawings wanted={expected} drawn={difference.drawn} marked={marked} label={t.drawingLegend} />
+      <TwoDrawings wanted={difference.wanted} drawn={drawnLines(difference)} label={t.drawingLegend} />
       <p className="muted check-note">{t.drawingLegend}</p>
     </div>
   );
@@ -138,8 +135,8 @@ const PADDING = 12;
 
 // The wanted drawing in grey under the child's in its own colours; the child's lines that are
 // wrong are marked with their direction.
-function TwoDrawings({ wanted, drawn, marked, label }: { wanted: Segment[]; drawn: Segment[]; marked: Set<Segment>; label: string }) {
-  const all = [...wanted, ...drawn];
+function TwoDrawings({ wanted, drawn, label }: { wanted: Segment[]; drawn: { segment: Segment; wrong: boolean }[]; label: string }) {
+  const all = [...wanted, ...drawn.map((line) => line.segment)];
   const xs = all.flatMap((s) => [s.x1, s.x2]);
   const ys = all.flatMap((s) => [s.y1, s.y2]);
   const minX = Math.min(0, ...xs) - PADDING;
@@ -159,7 +156,7 @@ function TwoDrawings({ wanted, drawn, marked, label }: { wanted: Segment[]; draw
         ))}
       </g>
       <g className="drawn">
-        {drawn.map((s, i) => (
+        {drawn.map(({ segment: s, wrong }, i) => (
           <line
             key={i}
             x1={s.x1}
@@ -167,8 +164,8 @@ function TwoDrawings({ wanted, drawn, marked, label }: { wanted: Segment[]; draw
             x2={s.x2}
             y2={s.y2}
             stroke={s.colour}
-            className={marked.has(s) ? "wrong" : undefined}
-            markerEnd={marked.has(s) ? "url(#wrong-way)" : undefined}
+            className={wrong ? "wrong" : undefined}
+            markerEnd={wrong ? "url(#wrong-way)" : undefined}
           />
         ))}
       </g>
