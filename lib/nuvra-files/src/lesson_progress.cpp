@@ -66,7 +66,7 @@ std::expected<LessonProgress, Error> load_lesson_progress(const fs::path& data_d
   const auto text = read_own_file(file, kMaxLessonProgressBytes);
   auto tasks = text ? tasks_from(*text) : std::nullopt;
   if (tasks) return LessonProgress{std::move(*tasks), std::nullopt, std::nullopt};
-  Unusable moved = set_aside(file);
+  Unusable moved = move_unusable(file);
   return LessonProgress{{}, std::move(moved.set_aside), std::move(moved.unreadable)};
 }
 

@@ -1,9 +1,9 @@
 #include "own_files.hpp"
 
-#include <chrono>
 #include <system_error>
 
 #include "platform/file_system.hpp"
+#include "set_aside.hpp"
 
 namespace nuvra::files {
 
@@ -20,21 +20,12 @@ std::optional<std::string> read_own_file(const fs::path& file, std::uint64_t lim
   return text;
 }
 
-Unusable set_aside(const fs::path& file) {
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path aside = file;
-    aside += ".damaged-" + std::to_string(seconds) + (attempt ? "-" + std::to_string(attempt) : "");
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(aside, error))) continue;
-    fs::rename(file, aside, error);
-    if (!error) return {aside, std::nullopt};
-  }
+Unusable move_unusable(const fs::path& file) {
+  Unusable unusable{set_aside(file), std::nullopt};
   std::error_code error;
-  if (fs::exists(fs::symlink_status(file, error))) return {std::nullopt, file};
-  return {};
+  if (!unusable.set_aside && fs::exists(fs::symlink_status(file, error)))
+    unusable.unreadable = file;
+  return unusable;
 }
 
 }  // namespace nuvra::files

@@ -1,5 +1,5 @@
 // What the program's own files in the data folder share: reading one whole under a limit, and
-// moving one that cannot be used out of the way instead of losing it.
+// what became of one that could not be used.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,7 @@ struct Unusable {
   std::optional<std::filesystem::path> unreadable;  // it could not be moved either
 };
 
-// Moves the file to "<name>.damaged-<seconds>" beside it; never deletes it.
-Unusable set_aside(const std::filesystem::path& file);
+// Sets the file aside (see set_aside.hpp), or names it when it cannot be moved.
+Unusable move_unusable(const std::filesystem::path& file);
 
 }  // namespace nuvra::files

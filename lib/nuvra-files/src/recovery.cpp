@@ -7,6 +7,7 @@
 
 #include "own_files.hpp"
 #include "platform/file_system.hpp"
+#include "set_aside.hpp"
 
 namespace nuvra::files {
 
@@ -83,7 +84,7 @@ Recovery load_recovery_file(const fs::path& file) {
   std::error_code error;
   if (!fs::exists(fs::symlink_status(file, error))) return {};
   const auto unusable = [&] {
-    const Unusable moved = set_aside(file);
+    const Unusable moved = move_unusable(file);
     return Recovery{{}, moved.set_aside, moved.unreadable};
   };
   const auto text = read_own_file(file, kMaxRecoveryBytes);

@@ -3,7 +3,7 @@
 import { AlertCircle, CheckCircle2, CircleCheck, CircleX, Loader2, PartyPopper } from "lucide-react";
 import type { CheckOutcome, DrawingDifference, OutputDifference, Segment } from "../host/types";
 import type { Texts } from "../i18n/texts";
-import { drawnLines, markedLine, type MarkedLine } from "./differences";
+import { drawingNotes, drawnLines, markedLine, type MarkedLine } from "./differences";
 import type { LessonsState } from "./lessons";
 
 export function CheckView({ t, lessons }: { t: Texts; lessons: LessonsState }) {
@@ -112,21 +112,24 @@ function Line({ t, line, kind }: { t: Texts; line: MarkedLine; kind: "expected" 
 const countText = (n: number, one: string, many: string) => (n === 1 ? one : many.replace("{n}", String(n)));
 
 function DrawingDifferenceView({ t, difference }: { t: Texts; difference: DrawingDifference }) {
+  const { missing, extra, wrongWay, wrongColour } = drawingNotes(difference);
   const notes = [
-    difference.missing.length > 0 && countText(difference.missing.length, t.oneLineMissing, t.linesMissing),
-    difference.extra.length > 0 && countText(difference.extra.length, t.oneLineExtra, t.linesExtra),
-    difference.reversed.length > 0 && t.wrongWay,
-    difference.wrong_colour.length > 0 && t.wrongColour,
+    missing > 0 && countText(missing, t.oneLineMissing, t.linesMissing),
+    extra > 0 && countText(extra, t.oneLineExtra, t.linesExtra),
+    wrongWay > 0 && t.wrongWay,
+    wrongColour > 0 && t.wrongColour,
   ].filter((note): note is string => typeof note === "string");
   return (
     <div className="drawing-difference">
-      {notes.map((note) => (
-        <p key={note} className="check-note">
-          {note}
-        </p>
-      ))}
+      <div className="drawing-notes">
+        {notes.map((note) => (
+          <p key={note} className="check-note">
+            {note}
+          </p>
+        ))}
+        <p className="muted check-note">{t.drawingLegend}</p>
+      </div>
       <TwoDrawings wanted={difference.wanted} drawn={drawnLines(difference)} label={t.drawingLegend} />
-      <p className="muted check-note">{t.drawingLegend}</p>
     </div>
   );
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { DrawingDifference, Segment } from "../host/types";
-import { drawnLines, markedLine } from "./differences";
+import { drawingNotes, drawnLines, markedLine } from "./differences";
 
 describe("a differing line", () => {
   it.each([
@@ -35,5 +35,20 @@ describe("the child's lines over the wanted drawing", () => {
     const lines = drawnLines(difference);
     expect(lines.map((l) => l.wrong)).toEqual([false, true, true, true]);
     expect(lines[0].segment).toEqual(line(2, 9, 12, 9));
+  });
+});
+
+describe("what a child is told of a drawing", () => {
+  const line = (x1: number, y1: number, x2: number, y2: number): Segment => ({ x1, y1, x2, y2, colour: "#3b82f6" });
+  const none: DrawingDifference = { wanted: [], drawn: [], missing: [], extra: [], reversed: [], wrong_colour: [], moved_x: 0, moved_y: 0 };
+  it.each<[string, Partial<DrawingDifference>, [number, number, number]]>([
+    ["three lines missing", { missing: [line(0, -100, 100, -100), line(100, -100, 100, 0), line(100, 0, 0, 0)] }, [3, 0, 0]],
+    ["a turn the other way", { missing: [line(0, -100, 100, -100), line(100, -100, 100, 0)], extra: [line(0, -100, -100, -100)] }, [1, 0, 1]],
+    ["a line from nowhere near", { missing: [line(0, -100, 100, -100)], extra: [line(300, 300, 400, 300)] }, [1, 1, 0]],
+    ["a shorter line from the right point", { missing: [line(0, 0, 100, 0)], extra: [line(0, 0, 50, 0)] }, [1, 1, 0]],
+    ["a line back to front", { reversed: [line(100, 0, 0, 0)] }, [0, 0, 1]],
+    ["a turn the other way, the shape moved", { missing: [line(0, 0, 100, 0)], extra: [line(10, 10, -90, 10)], moved_x: -10, moved_y: -10 }, [0, 0, 1]],
+  ])("%s", (_, found, [missing, extra, wrongWay]) => {
+    expect(drawingNotes({ ...none, ...found })).toMatchObject({ missing, extra, wrongWay });
   });
 });
