@@ -52,7 +52,7 @@ Json to_json(const SnapshotStore::History& history) {
         {{"id", snapshot.id},
          {"at", snapshot.at_ms},
          {"text", text},
-         {"ending", kEndings[static_cast<std::size_t>(outcome.ending)]},
+         {"ending", name_of(outcome.ending)},
          {"code", outcome.code},
          {"line", outcome.line},
          {"budget", outcome.budget},
@@ -151,6 +151,10 @@ std::optional<std::pair<SnapshotStore::History*, std::size_t>> first_out(Each ea
 }
 
 }  // namespace
+
+const char* name_of(Ending ending) {
+  return kEndings[static_cast<std::size_t>(ending)];
+}
 
 std::string owner_of_path(const fs::path& canonical) {
   return "file:" + utf8_of(canonical);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/guarded.hpp"
+#include "history/snapshot_keeper.hpp"
 #include "nuvra/core/lesson.hpp"
 #include "nuvra/files/documents.hpp"
 #include "nuvra/files/recovery.hpp"
@@ -95,6 +96,8 @@ struct AppState {
   Guarded<std::map<std::string, std::shared_ptr<const Lesson>>> lessons;
   // The first pack named on the command line, for the page to open.
   Guarded<std::optional<std::filesystem::path>> startup_lesson;
+  // The program as it was at each run, per document or new tab.
+  SnapshotKeeper snapshots;
 };
 
 }  // namespace nuvra::host

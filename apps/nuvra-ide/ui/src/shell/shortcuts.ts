@@ -1,5 +1,5 @@
 // The page's keys, read from a key-down event: one table for the window and the editor.
-export type ShortcutAction = "save" | "saveAs" | "open" | "new" | "run" | "stop" | "step" | "escape" | "nextRegion" | "previousRegion" | "check";
+export type ShortcutAction = "save" | "saveAs" | "open" | "new" | "run" | "stop" | "step" | "escape" | "nextRegion" | "previousRegion" | "selectAll" | "check";
 
 export interface KeyLike {
   key: string;
@@ -24,6 +24,8 @@ export function shortcutOf(e: KeyLike): ShortcutAction | null {
       return "open";
     case "n":
       return "new";
+    case "a":
+      return "selectAll";
     default:
       return null;
   }

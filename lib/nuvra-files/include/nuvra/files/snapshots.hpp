@@ -44,6 +44,9 @@ enum class Ending {
   budget,      // a limit of the IDE: `budget` names it
 };
 
+// "finished", "output", "diagnostic", "stopped", "budget": the ending as the files name it.
+const char* name_of(Ending ending);
+
 struct SnapshotOutcome {
   Ending ending = Ending::finished;
   std::string code;                   // "E210"
