@@ -11,6 +11,7 @@ export interface Tab {
   fileId?: string;
   path?: string;
   task?: { lessonId: string; taskId: string }; // opened with a lesson task's Start
+  readOnly?: boolean; // a child's handed-in work, shown to the teacher
 }
 
 export const BLANK_NAME = "taze.zh";

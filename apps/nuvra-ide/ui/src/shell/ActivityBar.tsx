@@ -1,5 +1,5 @@
 import { memo } from "react";
-import { BookOpen, Files, GraduationCap, Settings as SettingsIcon } from "lucide-react";
+import { BookOpen, Files, GraduationCap, Settings as SettingsIcon, Users } from "lucide-react";
 import { FIXED } from "../i18n/texts";
 import { sameFields, useSelected } from "../state/store";
 import type { Page } from "./page";
@@ -10,12 +10,17 @@ export const ActivityBar = memo(function ActivityBar({ page, onSettings }: { pag
   rendered("ActivityBar");
   const { workbench, lessons } = page;
   const t = useTexts(page);
-  const { filesActive, examplesActive, lessonsActive } = useSelected(
+  const { filesActive, examplesActive, lessonsActive, classActive } = useSelected(
     [workbench, lessons],
     () => {
       const { explorerVisible, mainView } = workbench.get();
       const lessonsActive = lessons.get().visible;
-      return { filesActive: explorerVisible && !lessonsActive && mainView === "editor", examplesActive: mainView === "examples", lessonsActive };
+      return {
+        filesActive: explorerVisible && !lessonsActive && mainView === "editor",
+        examplesActive: mainView === "examples",
+        lessonsActive,
+        classActive: mainView === "class",
+      };
     },
     sameFields,
   );
@@ -28,6 +33,7 @@ export const ActivityBar = memo(function ActivityBar({ page, onSettings }: { pag
   };
   const onLessons = () => lessons.toggle();
   const onExamples = () => workbench.showView(workbench.get().mainView === "examples" ? "editor" : "examples");
+  const onClass = () => workbench.showView(workbench.get().mainView === "class" ? "editor" : "class");
   return (
     <nav className="activity-bar" aria-label={FIXED.navigation}>
       <button className={`activity${filesActive ? " active" : ""}`} title={t.files} aria-label={t.files} aria-pressed={filesActive} onClick={onFiles}>
@@ -38,6 +44,9 @@ export const ActivityBar = memo(function ActivityBar({ page, onSettings }: { pag
       </button>
       <button className={`activity${lessonsActive ? " active" : ""}`} title={t.lessons} aria-label={t.lessons} aria-pressed={lessonsActive} onClick={onLessons}>
         <GraduationCap size={20} />
+      </button>
+      <button className={`activity${classActive ? " active" : ""}`} title={t.classView} aria-label={t.classView} aria-pressed={classActive} onClick={onClass}>
+        <Users size={20} />
       </button>
       <span className="grow" />
       <button className="activity" title={t.settings} aria-label={t.settings} onClick={onSettings}>

@@ -22,6 +22,7 @@ import { StopPoints } from "../run/stopPoints";
 import { finishUpdate, Updates } from "../updates/updates";
 import { LessonsStore } from "../lessons/lessons";
 import { newKey } from "../files/tabs";
+import { Classroom } from "../class/classroom";
 import { Notifier } from "./notify";
 
 // Asks for the keyboard to go where it belongs (the question's answer field, else the editor)
@@ -101,6 +102,15 @@ export function createPage() {
     const now = runs.get();
     for (const { text, urgent } of runNews(runBefore, now, texts())) announcer.say(text, urgent);
     runBefore = now;
+  });
+  const classroom = new Classroom({
+    invoke,
+    notify,
+    texts,
+    language: () => settings.get().language,
+    rememberChildName: (childName) => settings.change({ childName }),
+    showClass: () => workbench.showView("class"),
+    openTab: (tab) => workbench.add(tab),
   });
   const checks = new Checks(
     (source) => invoke<Diagnostic[]>("check_program", { source }),
@@ -212,6 +222,7 @@ export function createPage() {
     checks,
     updates,
     lessons,
+    classroom,
     notify,
     texts,
     closeWindow,
@@ -229,6 +240,12 @@ export function createPage() {
     check: () => {
       const tab = workbench.active();
       return lessons.check(tab?.task, tab?.content ?? "", runs.runId !== null || !workbench.get().ready);
+    },
+
+    // The active tab's program, handed in once the child gives their name.
+    handInActive() {
+      const tab = workbench.active();
+      if (tab) classroom.askHandIn({ name: tab.name, content: tab.content });
     },
 
     // The diagnostics the active tab shows.
