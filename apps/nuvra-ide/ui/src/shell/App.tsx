@@ -23,6 +23,7 @@ import { UnsavedDialog } from "../files/UnsavedDialog";
 import { activeTab } from "../files/tabs";
 import { sameFields, useSelected, useStore } from "../state/store";
 import { ExamplesView } from "../examples/ExamplesView";
+import { HistoryView } from "../history/HistoryView";
 import { EditorArea, type EditorAction } from "../editor/EditorArea";
 import { moveToRegion } from "./regions";
 import { OutputPanel } from "../run/OutputPanel";
@@ -88,6 +89,8 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
       else if (action === "run") void page.run();
       else if (action === "step") void page.step();
       else if (action === "stop") page.stop();
+      else if (action === "backToRan") void page.backToLastRan();
+      else if (action === "print") void page.print();
       else if (action === "nextRegion" || action === "previousRegion") {
         moveToRegion(document, document.activeElement, action === "previousRegion");
       }
@@ -159,6 +162,8 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
             <TabStrip page={page} onMenu={menus.tab} />
             {mainView === "examples" ? (
               <ExamplesView page={page} />
+            ) : mainView === "history" && hasTab ? (
+              <HistoryView page={page} />
             ) : (
               <>
                 {!ready ? (
