@@ -87,12 +87,11 @@ std::expected<bool, std::string> print_view(WebKitWebView* view, GtkWindow* pare
     webkit_print_operation_set_page_setup(operation, setup);
     g_object_unref(setup);
     auto* held = new std::shared_ptr<PrintWait>(wait);
-    g_signal_connect(operation, "failed",
-                     G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
-                       (**static_cast<std::shared_ptr<PrintWait>*>(data)).failure =
-                           error ? error->message : "?";
-                     }),
-                     held);
+    g_signal_connect(
+        operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
+          (**static_cast<std::shared_ptr<PrintWait>*>(data)).failure = error ? error->message : "?";
+        }),
+        held);
     g_signal_connect_data(
         operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) {
           PrintWait& waiting = **static_cast<std::shared_ptr<PrintWait>*>(data);
@@ -102,7 +101,8 @@ std::expected<bool, std::string> print_view(WebKitWebView* view, GtkWindow* pare
             waiting.give(std::unexpected(waiting.failure));
           }
         }),
-        held, +[](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<PrintWait>*>(data); },
+        held,
+        +[](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<PrintWait>*>(data); },
         G_CONNECT_DEFAULT);
     if (pdf) {
       GtkPrintSettings* settings = gtk_print_settings_new();

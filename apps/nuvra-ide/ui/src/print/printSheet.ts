@@ -75,7 +75,9 @@ export function printSheet(doc: Document, c: PrintContent): HTMLElement {
 
   sheet.appendChild(element(doc, "h2", "", t.printProgram));
   const code = sheet.appendChild(element(doc, "div", "print-code"));
-  colouredLines(c.code).forEach((runs, i) => {
+  const lines = colouredLines(c.code);
+  if (lines.length > 1 && lines.at(-1)!.length === 0) lines.pop(); // the line end of the last line
+  lines.forEach((runs, i) => {
     const line = code.appendChild(element(doc, "div", "print-line"));
     line.appendChild(element(doc, "span", "print-number", String(i + 1)));
     const text = line.appendChild(element(doc, "span", "print-text"));
