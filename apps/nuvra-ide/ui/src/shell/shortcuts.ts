@@ -11,7 +11,8 @@ export type ShortcutAction =
   | "nextRegion"
   | "previousRegion"
   | "backToRan"
-  | "print";
+  | "print"
+  | "selectAll";
 
 export interface KeyLike {
   key: string;
@@ -39,6 +40,8 @@ export function shortcutOf(e: KeyLike): ShortcutAction | null {
       return e.shiftKey ? "backToRan" : null;
     case "p":
       return e.shiftKey ? null : "print";
+    case "a":
+      return "selectAll";
     default:
       return null;
   }
