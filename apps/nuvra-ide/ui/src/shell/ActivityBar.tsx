@@ -1,5 +1,5 @@
 import { memo } from "react";
-import { BookOpen, Files, History, Settings as SettingsIcon } from "lucide-react";
+import { BookOpen, Files, History, Settings as SettingsIcon, Users } from "lucide-react";
 import { FIXED } from "../i18n/texts";
 import { sameFields, useSelected } from "../state/store";
 import type { Page } from "./page";
@@ -10,16 +10,22 @@ export const ActivityBar = memo(function ActivityBar({ page, onSettings }: { pag
   rendered("ActivityBar");
   const { workbench } = page;
   const t = useTexts(page);
-  const { filesActive, examplesActive, historyActive } = useSelected(
+  const { filesActive, examplesActive, classActive, historyActive } = useSelected(
     [workbench],
     () => {
       const { explorerVisible, mainView } = workbench.get();
-      return { filesActive: explorerVisible && mainView === "editor", examplesActive: mainView === "examples", historyActive: mainView === "history" };
+      return {
+        filesActive: explorerVisible && mainView === "editor",
+        examplesActive: mainView === "examples",
+        classActive: mainView === "class",
+        historyActive: mainView === "history",
+      };
     },
     sameFields,
   );
   const onFiles = () => workbench.toggleFiles();
   const onExamples = () => workbench.showView(workbench.get().mainView === "examples" ? "editor" : "examples");
+  const onClass = () => workbench.showView(workbench.get().mainView === "class" ? "editor" : "class");
   const onHistory = () => workbench.showView(workbench.get().mainView === "history" ? "editor" : "history");
   return (
     <nav className="activity-bar" aria-label={FIXED.navigation}>
@@ -31,6 +37,9 @@ export const ActivityBar = memo(function ActivityBar({ page, onSettings }: { pag
       </button>
       <button className={`activity${historyActive ? " active" : ""}`} title={t.history} aria-label={t.history} aria-pressed={historyActive} onClick={onHistory}>
         <History size={20} />
+      </button>
+      <button className={`activity${classActive ? " active" : ""}`} title={t.classView} aria-label={t.classView} aria-pressed={classActive} onClick={onClass}>
+        <Users size={20} />
       </button>
       <span className="grow" />
       <button className="activity" title={t.settings} aria-label={t.settings} onClick={onSettings}>

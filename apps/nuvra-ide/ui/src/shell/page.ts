@@ -20,6 +20,7 @@ import { Panel } from "../run/panel";
 import { RunStore } from "../run/runStore";
 import { StopPoints } from "../run/stopPoints";
 import { finishUpdate, Updates } from "../updates/updates";
+import { Classroom } from "../class/classroom";
 import { Notifier } from "./notify";
 import { HistoryStore } from "../history/history";
 
@@ -84,6 +85,15 @@ export function createPage() {
     const now = runs.get();
     for (const { text, urgent } of runNews(runBefore, now, texts())) announcer.say(text, urgent);
     runBefore = now;
+  });
+  const classroom = new Classroom({
+    invoke,
+    notify,
+    texts,
+    language: () => settings.get().language,
+    rememberChildName: (childName) => settings.change({ childName }),
+    showClass: () => workbench.showView("class"),
+    openTab: (tab) => workbench.add(tab),
   });
   const checks = new Checks(
     (source) => invoke<Diagnostic[]>("check_program", { source }),
@@ -205,6 +215,7 @@ export function createPage() {
     checks,
     history,
     updates,
+    classroom,
     notify,
     texts,
     closeWindow,
@@ -214,6 +225,11 @@ export function createPage() {
     save,
     saveActive: (asNew: boolean) => save(workbench.active()?.key, asNew),
     stop: () => void runs.stop(),
+    // The active tab's program, handed in once the child gives their name.
+    handInActive() {
+      const tab = workbench.active();
+      if (tab) classroom.askHandIn({ tab: tab.key, fileId: tab.fileId, name: tab.name, content: tab.content });
+    },
 
     // The diagnostics the active tab shows.
     diagnostics: () => currentDiagnostics(workbench.active(), runs.get().lastRun, checks.get()),
@@ -256,11 +272,11 @@ export function createPage() {
         const { printSheet } = await import("../print/printSheet");
         const last = runs.get().lastRun;
         const ran = last && last.tabKey === tab.key ? last.result : null;
-        const childName = (settings.get() as unknown as { childName?: unknown }).childName;
+        const childName = settings.get().childName.trim();
         const sheet = printSheet(document, {
           name: tab.name,
           date: new Date(),
-          pupil: typeof childName === "string" && childName.trim() ? childName.trim() : null,
+          pupil: childName || null,
           code: tab.content,
           run: ran && { output: ran.stdout, drawing: ran.graphics_svg, problem: ran.diagnostics[0] ?? null },
           language: settings.get().language,
