@@ -16,6 +16,7 @@ CommandTable::CommandTable(HostContext context, Executor& executor)
   add_update_commands();
   add_lesson_commands();
   add_history_commands();
+  add_print_commands();
   add_class_commands();
 }
 

@@ -73,6 +73,7 @@ class CommandTable {
   void add_update_commands();
   void add_lesson_commands();
   void add_history_commands();
+  void add_print_commands();
   void add_class_commands();
 
   HostContext context_;

@@ -1,5 +1,5 @@
 import { memo } from "react";
-import { BookOpen, Files, GraduationCap, Settings as SettingsIcon, Users } from "lucide-react";
+import { BookOpen, Files, GraduationCap, History, Settings as SettingsIcon, Users } from "lucide-react";
 import { FIXED } from "../i18n/texts";
 import { sameFields, useSelected } from "../state/store";
 import type { Page } from "./page";
@@ -10,7 +10,7 @@ export const ActivityBar = memo(function ActivityBar({ page, onSettings }: { pag
   rendered("ActivityBar");
   const { workbench, lessons } = page;
   const t = useTexts(page);
-  const { filesActive, examplesActive, lessonsActive, classActive } = useSelected(
+  const { filesActive, examplesActive, lessonsActive, classActive, historyActive } = useSelected(
     [workbench, lessons],
     () => {
       const { explorerVisible, mainView } = workbench.get();
@@ -20,6 +20,7 @@ export const ActivityBar = memo(function ActivityBar({ page, onSettings }: { pag
         examplesActive: mainView === "examples",
         lessonsActive,
         classActive: mainView === "class",
+        historyActive: mainView === "history",
       };
     },
     sameFields,
@@ -34,6 +35,7 @@ export const ActivityBar = memo(function ActivityBar({ page, onSettings }: { pag
   const onLessons = () => lessons.toggle();
   const onExamples = () => workbench.showView(workbench.get().mainView === "examples" ? "editor" : "examples");
   const onClass = () => workbench.showView(workbench.get().mainView === "class" ? "editor" : "class");
+  const onHistory = () => workbench.showView(workbench.get().mainView === "history" ? "editor" : "history");
   return (
     <nav className="activity-bar" aria-label={FIXED.navigation}>
       <button className={`activity${filesActive ? " active" : ""}`} title={t.files} aria-label={t.files} aria-pressed={filesActive} onClick={onFiles}>
@@ -44,6 +46,9 @@ export const ActivityBar = memo(function ActivityBar({ page, onSettings }: { pag
       </button>
       <button className={`activity${lessonsActive ? " active" : ""}`} title={t.lessons} aria-label={t.lessons} aria-pressed={lessonsActive} onClick={onLessons}>
         <GraduationCap size={20} />
+      </button>
+      <button className={`activity${historyActive ? " active" : ""}`} title={t.history} aria-label={t.history} aria-pressed={historyActive} onClick={onHistory}>
+        <History size={20} />
       </button>
       <button className={`activity${classActive ? " active" : ""}`} title={t.classView} aria-label={t.classView} aria-pressed={classActive} onClick={onClass}>
         <Users size={20} />
