@@ -7,6 +7,11 @@ export const INITIAL_PANEL_HEIGHT = 270;
 export const MIN_PANEL_HEIGHT = 140;
 export const KEY_STEP = 30;
 
+// The height the page lays itself out in: a window shorter than this (as a zoomed page sees it)
+// scrolls the page, which keeps this much (styles/app.css).
+export const MIN_LAYOUT_HEIGHT = 710;
+export const layoutHeight = (windowHeight: number): number => Math.max(windowHeight, MIN_LAYOUT_HEIGHT);
+
 // At most the window height minus 300, then at least 140 (which wins in a tiny window).
 export const clampPanelHeight = (height: number, windowHeight: number): number =>
   Math.max(MIN_PANEL_HEIGHT, Math.min(height, windowHeight - 300));

@@ -1,5 +1,5 @@
 // The page's keys, read from a key-down event: one table for the window and the editor.
-export type ShortcutAction = "save" | "saveAs" | "open" | "new" | "run" | "stop" | "step" | "escape" | "nextRegion" | "previousRegion" | "selectAll";
+export type ShortcutAction = "save" | "saveAs" | "open" | "new" | "run" | "stop" | "step" | "escape" | "nextRegion" | "previousRegion" | "selectAll" | "zoomIn" | "zoomOut" | "zoomReset";
 
 export interface KeyLike {
   key: string;
@@ -16,6 +16,8 @@ export function shortcutOf(e: KeyLike): ShortcutAction | null {
   if (e.key === "Escape") return "escape";
   if (e.key === "F6" && !e.ctrlKey && !e.metaKey && !e.altKey) return e.shiftKey ? "previousRegion" : "nextRegion";
   if (!(e.ctrlKey || e.metaKey) || e.altKey) return null;
+  const zoom = zoomOf(e);
+  if (zoom) return zoom;
   switch (latinLetter(e)) {
     case "s":
       return e.shiftKey ? "saveAs" : "save";
@@ -28,6 +30,14 @@ export function shortcutOf(e: KeyLike): ShortcutAction | null {
     default:
       return null;
   }
+}
+
+// Ctrl with =, + or − zooms the page, and with 0 sets it back, on the main keys or the keypad's.
+function zoomOf(e: KeyLike): ShortcutAction | null {
+  if (e.key === "=" || e.key === "+" || e.code === "NumpadAdd" || e.code === "Equal") return "zoomIn";
+  if (e.key === "-" || e.key === "−" || e.code === "NumpadSubtract" || e.code === "Minus") return "zoomOut";
+  if (e.key === "0" || e.code === "Numpad0" || e.code === "Digit0") return "zoomReset";
+  return null;
 }
 
 // The letter a shortcut names: the key's own when it is a Latin letter, else the Latin letter at
