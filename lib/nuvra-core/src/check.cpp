@@ -1,6 +1,7 @@
 #include "nuvra/core/check.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -244,6 +245,14 @@ DrawingDifference pair_shapes(std::span<const Segment> expected, std::span<const
   return best;
 }
 
+// The run of a program that did not compile: its diagnostic, and nothing else.
+ScriptedRun not_compiled(const DiagnosticList& diagnostics) {
+  ScriptedRun out;
+  out.result.success = false;
+  out.result.diagnostics = diagnostics;
+  return out;
+}
+
 bool wants(const LessonCheck& check, Comparison comparison) {
   return std::ranges::find(check.compare, comparison) != check.compare.end();
 }
@@ -261,10 +270,14 @@ ScriptedRun run_with_answers(const CompiledProgram& program, std::span<const std
 
 ScriptedRun run_with_answers(std::string_view source, std::span<const std::string> answers,
                              const RunLimits& limits, const std::atomic<bool>& cancel) {
-  ScriptedRun out;
-  Answers input(answers, out);
-  DrawingRecorder recorder(out.drawing);
-  out.result = run_source(source, limits, cancel, input, &recorder);
+  const auto start = std::chrono::steady_clock::now();
+  const auto compiled = compile(source);
+  ScriptedRun out = compiled ? run_with_answers(*compiled, answers, limits, cancel)
+                             : not_compiled(compiled.error());
+  out.result.execution_time_ms =
+      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count());
   return out;
 }
 
@@ -348,10 +361,7 @@ std::vector<CheckVerdict> check_task(std::string_view source, std::span<const Le
   const auto compiled = compile(source);
   if (!compiled) {
     for (std::size_t i = 0; i < checks.size(); ++i) {
-      ScriptedRun failed;
-      failed.result.success = false;
-      failed.result.diagnostics = compiled.error();
-      verdicts[i] = judge(checks[i], std::move(failed));
+      verdicts[i] = judge(checks[i], not_compiled(compiled.error()));
     }
     return verdicts;
   }

@@ -40,6 +40,9 @@ describe("loading the stored settings", () => {
       [{ zoom: "2" }, { zoom: 1 }],
       // a record written before the page could zoom
       [{ theme: "light", fontSize: 20, language: "en" }, { theme: "light", fontSize: 20, language: "en", zoom: 1 }],
+      [{ childName: "Aýna" }, { childName: "Aýna" }],
+      [{ childName: 7 }, { childName: "" }],
+      [{ childName: "a".repeat(100) }, { childName: "a".repeat(80) }],
     ];
     for (const [stored, expected] of cases) {
       expect(loadSettings(JSON.stringify(stored)), JSON.stringify(stored)).toEqual({ ...DEFAULT_SETTINGS, ...expected });

@@ -17,11 +17,13 @@ export interface Settings {
   defaultFolder: string;
   runSpeed: number; // a step of the speed slider, 0 (slowest) to FULL_SPEED
   zoom: number; // the whole page's scale, one of ZOOM_STEPS
+  childName: string; // the name work is handed in under
 }
 
 export const SETTINGS_KEY = "nuvra.settings";
 export const MIN_FONT_SIZE = 12;
 export const MAX_FONT_SIZE = 28;
+export const MAX_CHILD_NAME = 80;
 
 export const DEFAULT_SETTINGS: Settings = {
   theme: "dark",
@@ -34,6 +36,7 @@ export const DEFAULT_SETTINGS: Settings = {
   defaultFolder: "",
   runSpeed: FULL_SPEED,
   zoom: 1,
+  childName: "",
 };
 
 // The page's scales, from half its size to three times, as Ctrl+= and Ctrl+− step through them.
@@ -75,6 +78,7 @@ export function loadSettings(text: string | null): Settings {
     defaultFolder: typeof stored.defaultFolder === "string" ? stored.defaultFolder : "",
     runSpeed: runSpeedFrom(stored.runSpeed),
     zoom: ZOOM_STEPS.find((step) => step === stored.zoom) ?? 1,
+    childName: typeof stored.childName === "string" ? stored.childName.slice(0, MAX_CHILD_NAME) : "",
   };
 }
 

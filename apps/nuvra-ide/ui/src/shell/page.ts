@@ -20,6 +20,7 @@ import { layoutHeight, Panel } from "../run/panel";
 import { RunStore } from "../run/runStore";
 import { StopPoints } from "../run/stopPoints";
 import { finishUpdate, Updates } from "../updates/updates";
+import { Classroom } from "../class/classroom";
 import { Notifier } from "./notify";
 
 // Asks for the keyboard to go where it belongs (the question's answer field, else the editor)
@@ -89,6 +90,15 @@ export function createPage() {
     const now = runs.get();
     for (const { text, urgent } of runNews(runBefore, now, texts())) announcer.say(text, urgent);
     runBefore = now;
+  });
+  const classroom = new Classroom({
+    invoke,
+    notify,
+    texts,
+    language: () => settings.get().language,
+    rememberChildName: (childName) => settings.change({ childName }),
+    showClass: () => workbench.showView("class"),
+    openTab: (tab) => workbench.add(tab),
   });
   const checks = new Checks(
     (source) => invoke<Diagnostic[]>("check_program", { source }),
@@ -198,6 +208,7 @@ export function createPage() {
     stopPoints,
     checks,
     updates,
+    classroom,
     notify,
     texts,
     closeWindow,
@@ -208,6 +219,11 @@ export function createPage() {
     saveActive: (asNew: boolean) => save(workbench.active()?.key, asNew),
     stop: () => void runs.stop(),
     zoom: (direction: 1 | -1 | 0) => settings.change({ zoom: direction === 0 ? 1 : steppedZoom(settings.get().zoom, direction) }),
+    // The active tab's program, handed in once the child gives their name.
+    handInActive() {
+      const tab = workbench.active();
+      if (tab) classroom.askHandIn({ name: tab.name, content: tab.content });
+    },
 
     // The diagnostics the active tab shows.
     diagnostics: () => currentDiagnostics(workbench.active(), runs.get().lastRun, checks.get()),
