@@ -31,7 +31,7 @@ import { HistoryView } from "../history/HistoryView";
 import { EditorArea, type EditorAction } from "../editor/EditorArea";
 import { moveToRegion } from "./regions";
 import { OutputPanel } from "../run/OutputPanel";
-import { clampPanelHeight, draggedHeight, steppedHeight } from "../run/panel";
+import { clampPanelHeight, draggedHeight, layoutHeight, steppedHeight } from "../run/panel";
 
 interface Menu {
   x: number;
@@ -93,6 +93,8 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
       // an open dialog nothing acts.
       e.preventDefault();
       e.stopPropagation();
+      // The page zooms behind a dialog too: the dialog is part of what is read.
+      if (action === "zoomIn" || action === "zoomOut" || action === "zoomReset") page.zoom(action === "zoomIn" ? 1 : action === "zoomOut" ? -1 : 0);
       if (modalNow.current) return;
       if (action === "save") page.saveActive(false);
       else if (action === "saveAs") page.saveActive(true);
@@ -297,7 +299,7 @@ const Resizer = memo(function Resizer({ page }: { page: Page }) {
     target.setPointerCapture(e.pointerId);
     const startY = e.clientY;
     const startHeight = height;
-    const move = (m: PointerEvent) => onHeight(draggedHeight(startHeight, startY, m.clientY, window.innerHeight));
+    const move = (m: PointerEvent) => onHeight(draggedHeight(startHeight, startY, m.clientY, layoutHeight(window.innerHeight)));
     const end = () => {
       target.removeEventListener("pointermove", move);
       target.removeEventListener("pointerup", end);
@@ -317,7 +319,7 @@ const Resizer = memo(function Resizer({ page }: { page: Page }) {
       tabIndex={0}
       onPointerDown={start}
       onKeyDown={(e) => {
-        const next = steppedHeight(height, e.key, window.innerHeight);
+        const next = steppedHeight(height, e.key, layoutHeight(window.innerHeight));
         if (next !== null) {
           e.preventDefault();
           onHeight(next);
