@@ -138,7 +138,8 @@ TEST_F(WatchedRuns, EventsCarryTheCallsAndWhatWasDrawn) {
   EXPECT_EQ(at_return["line"], 6);
   EXPECT_EQ(at_return["depth"], 3);
   EXPECT_EQ(at_return["calls"].dump(),
-            R"([{"name":"çyz","line":4},{"name":"çyz","line":4},{"name":"çyz","line":8}])");
+            R"([{"name":"çyz","line":4,"arguments":"0"},{"name":"çyz","line":4,"arguments":"1"},)"
+            R"({"name":"çyz","line":8,"arguments":"2"}])");
   EXPECT_EQ(value_of(at_return, "n"), "0");
   std::size_t segments = 0;
   for (std::size_t n = 1; n <= events_.size(); ++n)
@@ -148,6 +149,39 @@ TEST_F(WatchedRuns, EventsCarryTheCallsAndWhatWasDrawn) {
   ASSERT_TRUE(call("set_stop_lines", {{"runId", "w"}, {"lines", Json::array()}}).has_value());
   ASSERT_TRUE(call("continue_program", {{"runId", "w"}, {"stepMs", 0}}).has_value());
   EXPECT_EQ(run.get().value()["success"], true);
+}
+
+// The calls that came back since the last event, as the page shows them.
+TEST_F(WatchedRuns, EventsCarryWhatTheCallsGaveBack) {
+  const char* program =
+      "funksiýa faktorial(n)\n  eger n <= 1\n    gaýtar 1\n  gutardy\n"
+      "  gaýtar n * faktorial(n - 1)\ngutardy\ngoý a = faktorial(3)\nýaz a\n";
+  Json args = debug_args(program, "w", 0, Json::array({8}));
+  args["fullSpeed"] = true;
+  auto run = start("debug_program", args);
+  Json paused;
+  for (std::size_t n = 1; paused.is_null(); ++n) {
+    const Json event = events_.wait_for(n).second;
+    ASSERT_FALSE(event.is_null());
+    if (event["paused"] == true) paused = event;
+  }
+  EXPECT_EQ(paused["returned"].dump(),
+            R"([{"name":"faktorial","arguments":"1","value":"1"},)"
+            R"({"name":"faktorial","arguments":"2","value":"2"},)"
+            R"({"name":"faktorial","arguments":"3","value":"6"}])");
+  ASSERT_TRUE(call("step_program", {{"runId", "w"}}).has_value());
+  EXPECT_EQ(run.get().value().at("trace")["returned"], Json::array());
+}
+
+// A slow run lights the statement about to run as its wait begins, not once it is over.
+TEST_F(WatchedRuns, ASlowRunShowsEachStatementAsItsWaitBegins) {
+  auto run = start("debug_program", debug_args(kCounting, "w", 10'000));
+  const Json first = events_.wait_for(1).second;
+  EXPECT_EQ(first["line"], 1);
+  EXPECT_EQ(first["paused"], false);
+  ASSERT_TRUE(call("stop_program", {{"runId", "w"}}).has_value());
+  const Json result = run.get().value();
+  EXPECT_EQ(result["diagnostics"][0]["line"], 1);  // still waiting before the first statement
 }
 
 // Waits until the watched run has paused, whether or not the page has heard of it yet.

@@ -37,12 +37,29 @@ std::size_t utf16_length(std::string_view text) {
   return units;
 }
 
+// What was gathered since the last event, beside the moment itself.
+struct Gathered {
+  std::vector<ObservedSegment> segments;
+  std::vector<ObservedReturn> returned;  // the latest kObservedReturns
+  std::string output;
+  std::size_t output_at = 0;  // where output begins in the whole output, as the page counts
+
+  void clear() {
+    segments.clear();
+    returned.clear();
+    output_at += utf16_length(output);
+    output.clear();
+  }
+};
+
 Json moment_json(const std::string& run_id, std::uint64_t seq, const RunMoment& m,
-                 const std::vector<ObservedSegment>& segments, const std::string& output,
-                 std::size_t output_at, bool paused) {
+                 const Gathered& gathered, bool paused) {
   Json calls = Json::array();
   for (const ObservedCall& call : m.calls)
-    calls.push_back({{"name", call.name}, {"line", call.line}});
+    calls.push_back({{"name", call.name}, {"line", call.line}, {"arguments", call.arguments}});
+  Json returned = Json::array();
+  for (const ObservedReturn& r : gathered.returned)
+    returned.push_back({{"name", r.name}, {"arguments", r.arguments}, {"value", r.value}});
   Json variables = Json::array();
   for (const ObservedVariable& v : m.variables) {
     variables.push_back({{"name", v.name},
@@ -50,7 +67,7 @@ Json moment_json(const std::string& run_id, std::uint64_t seq, const RunMoment& 
                          {"text", v.text}});
   }
   Json drawn = Json::array();
-  for (const ObservedSegment& s : segments) {
+  for (const ObservedSegment& s : gathered.segments) {
     drawn.push_back({{"x1", s.x1}, {"y1", s.y1}, {"x2", s.x2}, {"y2", s.y2}, {"colour", s.colour}});
   }
   return Json{{"run_id", run_id},
@@ -59,11 +76,12 @@ Json moment_json(const std::string& run_id, std::uint64_t seq, const RunMoment& 
               {"column", m.column},
               {"depth", m.depth},
               {"calls", std::move(calls)},
+              {"returned", std::move(returned)},
               {"variables", std::move(variables)},
               {"segments", std::move(drawn)},
               {"turtle", {{"x", m.turtle_x}, {"y", m.turtle_y}, {"heading", m.turtle_heading}}},
-              {"output", output},
-              {"output_at", output_at},
+              {"output", gathered.output},
+              {"output_at", gathered.output_at},
               {"paused", paused}};
 }
 
@@ -76,10 +94,12 @@ class PageWatcher final : public PageObserver {
   void before_statement(const RunMoment& moment, const std::atomic<bool>& cancel) override {
     gather(moment);
     bool resumed = false;  // from a pause: the page knows where the run is
+    bool shown = false;    // a slow run's statement is lit for the whole of its wait
     Clock::time_point slow_until{};
     for (bool done = false; !done;) {
       if (cancel.load()) return;
       bool show_pause = false;
+      bool show_slow = false;
       {
         auto control = lock_member(control_->data);
         if (!control) return;
@@ -103,6 +123,8 @@ class PageWatcher final : public PageObserver {
             slow_until = now + std::chrono::milliseconds(c.step_ms);
           if (c.step_ms == 0 || now >= slow_until) {
             done = true;
+          } else if (!shown && c.unacknowledged == 0) {
+            show_slow = true;
           } else {
             control_->wake.wait_until(control->lock(), std::min(slow_until, now + kInputRecheck));
           }
@@ -110,9 +132,10 @@ class PageWatcher final : public PageObserver {
       }
       // Never while holding the control, which the page's commands take.
       if (show_pause) pause_shown_ = show(true);
+      if (show_slow) shown = show(false);
     }
     paused_ = pause_shown_ = false;
-    if (!resumed && Clock::now() - last_event_ >= kEventInterval) show(false);
+    if (!resumed && !shown && Clock::now() - last_event_ >= kEventInterval) show(false);
   }
 
   // At full speed the page needs a moment only now and then, and none while it has not taken
@@ -128,16 +151,22 @@ class PageWatcher final : public PageObserver {
   void run_ended(const RunMoment& moment) override {
     if (moment.line == 0) return;  // not one statement began
     gather(moment);
-    end_ = moment_json(run_id_, ++sent_, last_, segments_, output_, output_at_, false);
+    end_ = moment_json(run_id_, ++sent_, last_, gathered_, false);
   }
 
   Json end_moment() const override { return end_; }
 
  private:
   void gather(const RunMoment& moment) {
-    segments_.insert(segments_.end(), moment.segments.begin(), moment.segments.end());
+    Gathered& g = gathered_;
+    g.segments.insert(g.segments.end(), moment.segments.begin(), moment.segments.end());
+    g.returned.insert(g.returned.end(), moment.returned.begin(), moment.returned.end());
+    if (g.returned.size() > kObservedReturns) {
+      g.returned.erase(g.returned.begin(),
+                       g.returned.end() - static_cast<std::ptrdiff_t>(kObservedReturns));
+    }
     if (moment.output.size() > output_seen_) {
-      output_ += moment.output.substr(output_seen_);
+      g.output += moment.output.substr(output_seen_);
       output_seen_ = moment.output.size();
     }
     last_ = moment;
@@ -153,14 +182,12 @@ class PageWatcher final : public PageObserver {
       if (!control || (*control)->unacknowledged != 0) return false;
       seq = (*control)->unacknowledged = ++sent_;
     }
-    const Json moment = moment_json(run_id_, seq, last_, segments_, output_, output_at_, paused);
+    const Json moment = moment_json(run_id_, seq, last_, gathered_, paused);
     if (!events_.emit("nuvra-trace", moment)) {
       auto control = lock_member(control_->data);  // no page took it, nor will
       if (control && (*control)->unacknowledged == seq) (*control)->unacknowledged = 0;
     }
-    segments_.clear();
-    output_at_ += utf16_length(output_);
-    output_.clear();
+    gathered_.clear();
     last_event_ = Clock::now();
     return true;
   }
@@ -169,9 +196,7 @@ class PageWatcher final : public PageObserver {
   std::string run_id_;
   std::shared_ptr<WatchControl> control_;
   RunMoment last_;
-  std::vector<ObservedSegment> segments_;  // drawn since the last event
-  std::string output_;                     // written since the last event
-  std::size_t output_at_ = 0;  // where output_ begins in the whole output, as the page counts
+  Gathered gathered_;
   std::size_t output_seen_ = 0;
   Clock::time_point last_event_{};
   std::uint64_t sent_ = 0;    // moments numbered so far
