@@ -218,9 +218,9 @@ class Machine {
   Turtle turtle_;
 
   RunObserver* observer_;
-  std::vector<Position> statement_at_;  // a watched run's statement positions, by instruction
-  RunMoment moment_;                    // reused from statement to statement
-  Position last_statement_{};           // where the last statement began
+  std::vector<Position> statement_at_;       // a watched run's statement positions, by instruction
+  RunMoment moment_;                         // reused from statement to statement
+  Position last_statement_{};                // where the last statement began
   std::vector<std::string> call_arguments_;  // a watched run's, one per frame
 };
 

@@ -336,12 +336,14 @@ TEST(Observer, CallsThatCameBackShowWhatTheyGave) {
        "  gaýtar n * faktorial(n - 1)\ngutardy\nýaz faktorial(3)\nýaz 0\n",
        {"8 faktorial(1) → 1", "8 faktorial(2) → 2", "8 faktorial(3) → 6", "end"}},
       // One that gives nothing back gives 0; its text argument is in quotes.
-      {"funksiýa salam(at)\n  ýaz at\ngutardy\nsalam(\"Aý\")\nýaz 1\n", {"5 salam(\"Aý\") → 0", "end"}},
+      {"funksiýa salam(at)\n  ýaz at\ngutardy\nsalam(\"Aý\")\nýaz 1\n",
+       {"5 salam(\"Aý\") → 0", "end"}},
       // One that fails never comes back; the call before it did.
       {"funksiýa f(n)\n  gaýtar n / 0\ngutardy\nfunksiýa g(a, b)\n  gaýtar a + b\ngutardy\n"
        "ýaz f(g(1, 2))\n",
        {"2 g(1, 2) → 3", "end"}},
-      {"funksiýa f(n)\n  gaýtar n\ngutardy\nýaz 1\nýaz f(\"soňky\")\n", {"end", "2 f(\"soňky\") → \"soňky\""}},
+      {"funksiýa f(n)\n  gaýtar n\ngutardy\nýaz 1\nýaz f(\"soňky\")\n",
+       {"end", "2 f(\"soňky\") → \"soňky\""}},
   };
   for (const auto& [source, expected] : cases) {
     Returns returns;

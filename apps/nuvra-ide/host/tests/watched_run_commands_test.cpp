@@ -165,10 +165,9 @@ TEST_F(WatchedRuns, EventsCarryWhatTheCallsGaveBack) {
     ASSERT_FALSE(event.is_null());
     if (event["paused"] == true) paused = event;
   }
-  EXPECT_EQ(paused["returned"].dump(),
-            R"([{"name":"faktorial","arguments":"1","value":"1"},)"
-            R"({"name":"faktorial","arguments":"2","value":"2"},)"
-            R"({"name":"faktorial","arguments":"3","value":"6"}])");
+  EXPECT_EQ(paused["returned"].dump(), R"([{"name":"faktorial","arguments":"1","value":"1"},)"
+                                       R"({"name":"faktorial","arguments":"2","value":"2"},)"
+                                       R"({"name":"faktorial","arguments":"3","value":"6"}])");
   ASSERT_TRUE(call("step_program", {{"runId", "w"}}).has_value());
   EXPECT_EQ(run.get().value().at("trace")["returned"], Json::array());
 }

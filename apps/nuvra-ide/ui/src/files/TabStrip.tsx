@@ -43,6 +43,7 @@ export const TabStrip = memo(function TabStrip({ page, onMenu }: { page: Page; o
     },
     sameStrip,
   );
+  const watchedTab = useSelected([page.runs], () => page.runs.get().watchedTab); // marked while it runs
   const strip = useRef<HTMLDivElement>(null);
   // A new or opened tab is scrolled into sight within the strip (never moving the page).
   useEffect(() => {
@@ -67,8 +68,8 @@ export const TabStrip = memo(function TabStrip({ page, onMenu }: { page: Page; o
             data-key={tab.key}
             tabIndex={0}
             aria-selected={active}
-            className={`tab${active ? " active" : ""}`}
-            title={tab.path ?? tab.name}
+            className={`tab${active ? " active" : ""}${tab.key === watchedTab ? " watched" : ""}`}
+            title={tab.key === watchedTab ? `${tab.path ?? tab.name} · ${t.watchedTab}` : (tab.path ?? tab.name)}
             onClick={() => onActivate(tab.key)}
             onKeyDown={(e) => {
               if (e.key === "Enter" && e.target === e.currentTarget) onActivate(tab.key); // not the close button's

@@ -25,6 +25,7 @@ interface Props {
   running: boolean;
   lastRun: LastRun | null;
   ranTabName: string;
+  watchedTabName: string; // the tab of the run the variables are of
   activeTabName: string;
   partialOutput: string;
   request: InputRequest | null;
@@ -79,13 +80,14 @@ export const OutputPanel = memo(function OutputPanel({ page }: { page: Page }) {
     },
     sameSuggestions,
   );
-  const { ranTabName, activeTabName } = useSelected(
+  const { ranTabName, watchedTabName, activeTabName } = useSelected(
     [workbench, runs],
     () => {
       const { tabs, activeKey } = workbench.get();
-      const ranKey = runs.get().lastRun?.tabKey;
-      const ranTab = ranKey !== undefined ? tabs.find((t) => t.key === ranKey) : undefined;
-      return { ranTabName: ranTab?.name ?? "Nuvra", activeTabName: activeTab(tabs, activeKey)?.name ?? "" };
+      const nameOf = (key: string | undefined) => (key !== undefined ? tabs.find((t) => t.key === key)?.name : undefined);
+      const ranTabName = nameOf(runs.get().lastRun?.tabKey) ?? "Nuvra";
+      const watchedTabName = nameOf(runs.get().watchedTab ?? undefined) ?? ranTabName;
+      return { ranTabName, watchedTabName, activeTabName: activeTab(tabs, activeKey)?.name ?? "" };
     },
     sameFields,
   );
@@ -97,6 +99,7 @@ export const OutputPanel = memo(function OutputPanel({ page }: { page: Page }) {
       running={run.running}
       lastRun={run.lastRun}
       ranTabName={ranTabName}
+      watchedTabName={watchedTabName}
       activeTabName={activeTabName}
       partialOutput={run.partialOutput}
       request={run.request}
@@ -135,9 +138,10 @@ function Panel(p: Props) {
     { view: "graphics", label: t.graphics, icon: <Turtle size={14} />, extra: p.drawing ? <span className="drawing-dot" /> : undefined },
     { view: "variables", label: t.variables, icon: <Variable size={14} /> },
   ];
-  // While a watched run goes on, the drawing grows with the turtle on it; only a finished
-  // drawing is saved or copied.
-  const live = p.view === "graphics" && p.running && p.trace?.picture.shown ? p.trace.picture.svg() : null;
+  // While a watched run goes on, the drawing grows with the turtle on it, which stays after the
+  // end until the drawing is cleared or the next run; only a finished drawing is saved or copied.
+  const watching = (p.view === "graphics" || p.view === "variables") && p.trace?.picture.shown && (p.running || p.drawing !== null);
+  const live = watching ? p.trace!.picture.svg() : null;
   return (
     <section className="output-panel" style={{ height: p.height }}>
       <div className="panel-toolbar">
@@ -157,9 +161,11 @@ function Panel(p: Props) {
           ))}
         </div>
         <div className="panel-actions">
-          <button className="icon-button small" title={t.copy} aria-label={t.copy} disabled={!p.lastRun?.result.stdout} onClick={p.onCopy}>
-            <Copy size={14} />
-          </button>
+          {p.view !== "graphics" && (
+            <button className="icon-button small" title={t.copy} aria-label={t.copy} disabled={!p.lastRun?.result.stdout} onClick={p.onCopy}>
+              <Copy size={14} />
+            </button>
+          )}
           <button className="icon-button small" title={t.clear} aria-label={`${t.clear} ${t.output}`} onClick={p.onClear}>
             <Eraser size={14} />
           </button>
@@ -174,7 +180,7 @@ function Panel(p: Props) {
         {p.view === "graphics" && (
           <GraphicsView
             t={t}
-            drawing={live ? null : p.drawing}
+            drawing={p.running ? null : p.drawing}
             picture={live ?? p.drawing}
             onClear={p.onClearDrawing}
             onExport={p.onExport}
@@ -182,7 +188,7 @@ function Panel(p: Props) {
             onCopy={p.onCopyDrawing}
           />
         )}
-        {p.view === "variables" && <VariablesView t={t} trace={p.trace} />}
+        {p.view === "variables" && <VariablesView t={t} trace={p.trace} tabName={p.watchedTabName} picture={live} />}
       </div>
     </section>
   );

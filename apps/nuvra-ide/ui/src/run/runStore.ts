@@ -26,8 +26,7 @@ const IDLE: RunState = { running: false, watchedTab: null, trace: null, request:
 export interface RunSurroundings {
   inSight(): void;
   watching(): void; // a watched run began
-  drawing(): void; // a watched run drew its first line
-  finished(result: RunResult): void;
+  finished(result: RunResult): void; // not told of a watched run the child stopped
   ended(): void;
   notify(text: string): void;
   tooLongText(): string;
@@ -53,7 +52,6 @@ export class RunStore extends Store<RunState> {
           if (event.paused) this.moving = false;
           // A question may have shown some of this text already, with the output before it.
           this.update((s) => ({ ...s, trace, partialOutput: s.partialOutput.slice(0, event.output_at) + event.output }));
-          if (trace.picture.segments > 0 && !(before && before.picture.segments > 0)) around.drawing();
         },
         asked: (request) => {
           this.set({ partialOutput: request.stdout, answer: "", submitting: false, request });
@@ -64,8 +62,11 @@ export class RunStore extends Store<RunState> {
             s.request && s.request.request_id === request.request_id && s.request.run_id === request.run_id ? { ...s, request: null } : s,
           ),
         finished: (result, tabKey, source) => {
-          this.set({ lastRun: { result, tabKey, source }, drawing: result.graphics_svg });
-          around.finished(result);
+          // Stopping is how a child ends watching: no problem to show, and the view stays.
+          const stopped = result.cancelled && this.get().watchedTab !== null;
+          const kept = stopped ? { ...result, diagnostics: [] } : result;
+          this.set({ lastRun: { result: kept, tabKey, source }, drawing: result.graphics_svg });
+          if (!stopped) around.finished(result);
         },
         ended: () => {
           this.moving = false;

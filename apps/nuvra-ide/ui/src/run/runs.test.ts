@@ -189,7 +189,6 @@ describe("the run store", () => {
       {
         inSight: () => around.push("in sight"),
         watching: () => around.push("watching"),
-        drawing: () => around.push("drawing"),
         finished: (r) => panel.finished(r),
         ended: () => around.push("focus"),
         notify: (text) => around.push(text),

@@ -11,6 +11,7 @@ const event = (change: Partial<TraceEvent> = {}): TraceEvent => ({
   column: 1,
   depth: 0,
   calls: [],
+  returned: [],
   variables: [],
   segments: [],
   turtle: { x: 0, y: 0, heading: -90 },
@@ -24,7 +25,7 @@ const local = (name: string, text: string) => ({ name, scope: "local" as const, 
 
 describe("the trace", () => {
   it("picks out values new or changed since the last event, locals only within the same call", () => {
-    const call = [{ name: "f", line: 9 }];
+    const call = [{ name: "f", line: 9, arguments: "3" }];
     const a = followTrace(null, event({ variables: [global("s", "0")] }));
     expect([...a.changed]).toEqual([]);
     const b = followTrace(a, event({ line: 2, variables: [global("i", "1"), global("s", "0")] }));
@@ -45,13 +46,28 @@ describe("the trace", () => {
       .with([{ x1: 100, y1: 0, x2: 100, y2: 50, colour: '"/><script>' }], { x: 100, y: 80, heading: 90 });
     expect(drawn.segments).toBe(2);
     const svg = drawn.svg();
-    // the lines' box (0 0 to 100 50) grown to hold the turtle at (100, 80), with the margin
-    expect(svg).toContain('viewBox="-24 -24 148 128"');
+    // the smallest stage holds the lines and the turtle with the margin
+    expect(svg).toContain('viewBox="-128 -128 256 256"');
     expect(svg).toContain('<path d="M 0.000 0.000 L 100.000 0.000" stroke="#ef4444"/>');
     expect(svg).toContain('stroke="#888888"'); // a colour that is not one is never let in
     expect(svg).not.toContain("script");
     expect(svg.match(/<polygon class="turtle"/g)).toHaveLength(1);
     expect(drawn.with([], { x: 100, y: 80, heading: 90 })).toBe(drawn); // nothing new, nothing made
+  });
+
+  it("grows its stage in steps as the drawing leaves it, and never shrinks it", () => {
+    const line = (x: number) => [{ x1: 0, y1: 0, x2: x, y2: 0, colour: "#ef4444" }];
+    const stages = [50, 110, 300, 20].reduce<LivePicture[]>(
+      (pictures, x) => [...pictures, pictures.at(-1)!.with(line(x), { x, y: 0, heading: 0 })],
+      [LivePicture.empty()],
+    );
+    expect(stages.map((p) => p.stage)).toEqual([128, 128, 256, 512, 512]);
+    // The turtle keeps its size on screen: a fixed share of the stage.
+    const sizes = stages.slice(1).map((p) => {
+      const [tip, , back] = p.svg().match(/points="([^"]+)"/)![1]!.split(" ").map(Number);
+      return (tip! - back!) / p.stage;
+    });
+    expect(new Set(sizes.map((s) => s.toFixed(3))).size).toBe(1);
   });
 });
 
@@ -93,7 +109,6 @@ describe("a watched run in the run store", () => {
       {
         inSight: () => panel.show("output"),
         watching: () => panel.show("variables"),
-        drawing: () => panel.show("graphics"),
         finished: (r) => panel.finished(r),
         ended: () => {},
         notify: (text) => calls.push(["notify", { text }]),
@@ -147,7 +162,7 @@ describe("a watched run in the run store", () => {
     await s.runs.stopLinesChanged("t1", [4]);
     await s.runs.stopLinesChanged("other tab", [5]);
     s.trace(event({ line: 3, paused: false, segments: [{ x1: 0, y1: 0, x2: 0, y2: -10, colour: "#3b82f6" }] }));
-    expect(s.panel.get().view).toBe("graphics"); // the turtle's first line comes into sight
+    expect(s.panel.get().view).toBe("output"); // the first line drawn moves no view: it shows beside the variables
     const steering = s.calls.slice(1).filter(([c]) => c !== "trace_taken");
     expect(steering.map(([c, a]) => `${c} ${JSON.stringify(a)}`)).toEqual([
       'step_program {"runId":"run-1"}',
@@ -183,6 +198,18 @@ describe("a watched run in the run store", () => {
     await running;
     expect(s.runs.get()).toMatchObject({ running: false, partialOutput: "0\n3\n", trace: { line: 5, paused: false, variables: [global("s", "3")] } });
     expect(s.runs.get().lastRun?.result).toEqual(result("0\n3\n"));
+  });
+
+  it("ends quietly when the child stops it: no problem, the view the child looked at", async () => {
+    const stopped: RunResult = { ...result("1\n"), success: false, cancelled: true, diagnostics: [{ code: "E300" } as RunResult["diagnostics"][0]] };
+    for (const watched of [true, false]) {
+      const s = setUp();
+      const running = watched ? s.runs.step(tab, true, []) : s.runs.run(tab, true, FULL_SPEED, []);
+      s.panel.show("variables");
+      s.finish(stopped);
+      await running;
+      expect([s.runs.get().lastRun?.result.diagnostics.length, s.panel.get().view]).toEqual(watched ? [0, "variables"] : [1, "errors"]);
+    }
   });
 });
 
