@@ -29,6 +29,11 @@ struct Range {
   char32_t last;
 };
 
+struct Folding {
+  char32_t from;
+  char32_t to;
+};
+
 #include "unicode_tables.inc"
 
 // A property as its table of ranges, with the first 2048 code points (Latin, Turkmen's letters,
@@ -60,6 +65,16 @@ constexpr Property numeric(kNumeric);
 constexpr Property white_space(kWhiteSpace);
 constexpr Property escaped(kEscapedInMessages);
 
+// The folded forms of the first 2048 code points, looked up in one step like the properties.
+constexpr auto kFoldedLow = [] {
+  std::array<char32_t, 0x800> folded{};
+  for (char32_t c = 0; c < folded.size(); ++c) folded[c] = c;
+  for (const Folding& f : kCaseFolding) {
+    if (f.from < folded.size()) folded[f.from] = f.to;
+  }
+  return folded;
+}();
+
 }  // namespace
 
 const char* unicode_version() {
@@ -86,6 +101,12 @@ bool is_white_space(char32_t c) {
 
 bool escaped_in_messages(char32_t c) {
   return escaped.contains(c);
+}
+
+char32_t fold_case(char32_t c) {
+  if (c < kFoldedLow.size()) return kFoldedLow[c];
+  const auto found = std::ranges::lower_bound(kCaseFolding, c, {}, &Folding::from);
+  return found != std::end(kCaseFolding) && found->from == c ? found->to : c;
 }
 
 }  // namespace nuvra::unicode

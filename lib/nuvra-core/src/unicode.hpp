@@ -69,5 +69,8 @@ bool is_white_space(char32_t c);
 // Characters that diagnostics spell as \u{hex}: categories Cc, Cf, Cs, Co, Cn, Zl, Zp, Zs and
 // grapheme extenders.
 bool escaped_in_messages(char32_t c);
+// Simple default case folding (one code point for one), which is Turkmen's too: two texts that
+// differ only in letter case fold to the same.
+char32_t fold_case(char32_t c);
 
 }  // namespace nuvra::unicode

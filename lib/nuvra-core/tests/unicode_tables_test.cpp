@@ -39,4 +39,20 @@ TEST(UnicodeTables, AgreeWithIcuOnEveryCodePoint) {
   }
 }
 
+TEST(UnicodeTables, FoldCaseAsIcuOnEveryCodePoint) {
+  int differences = 0;
+  for (UChar32 c = 0; c <= 0x10FFFF && differences < 5; ++c) {
+    if (static_cast<UChar32>(nuvra::unicode::fold_case(static_cast<char32_t>(c))) !=
+        icu::fold_case(c)) {
+      ADD_FAILURE() << "case folding differs at U+" << std::hex << c;
+      ++differences;
+    }
+  }
+  // Turkmen's own letters, and its I, which folds as in English.
+  EXPECT_EQ(nuvra::unicode::fold_case(U'Ý'), U'ý');
+  EXPECT_EQ(nuvra::unicode::fold_case(U'Ň'), U'ň');
+  EXPECT_EQ(nuvra::unicode::fold_case(U'Ž'), U'ž');
+  EXPECT_EQ(nuvra::unicode::fold_case(U'I'), U'i');
+}
+
 }  // namespace

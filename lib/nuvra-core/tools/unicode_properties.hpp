@@ -35,4 +35,9 @@ inline bool escaped_in_messages(UChar32 c) {
   }
 }
 
+// Simple default case folding: the same for Turkmen, whose alphabet has no dotless i.
+inline UChar32 fold_case(UChar32 c) {
+  return u_foldCase(c, U_FOLD_CASE_DEFAULT);
+}
+
 }  // namespace nuvra::unicode::icu

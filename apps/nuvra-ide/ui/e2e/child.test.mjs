@@ -23,9 +23,7 @@ describe("the page is never lost", () => {
     const program = join(w.files, "tasla.zh");
     writeFileSync(program, 'ýaz "taşlandy"\n');
     writeFileSync(join(w.files, "notes.txt"), "not a program");
-    const s = await w.open();
-    try {
-      await typeProgram(s, 'ýaz "ýitmesin"');
+    await w.withWindow(w.openNewProgram('ýaz "ýitmesin"'), async (s) => {
       await s.script("window.nuvraMarker = 'same page'");
       const marked = () => s.script("return window.nuvraMarker ?? null");
 
@@ -71,40 +69,31 @@ describe("the page is never lost", () => {
       await waitFor(async () => (await editorText(s)).includes('ýaz "taşlandy"'), "its text");
       assert.equal(await marked(), "same page");
       assert.equal(await tabCount(s), 3);
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("keeps a setting changed just before the window closes", { timeout: 120_000 }, async () => {
     const program = join(w.files, "sazlama.zh");
     writeFileSync(program, "ýaz 1\n");
-    let s = await w.open(program); // no unsaved tab: the window closes without a question
-    try {
+    // No unsaved tab: the window closes without a question.
+    await w.withWindow(w.open(program), async (s) => {
       await s.click('[aria-label="Sazlamalar"]');
       const english = await s.byText("[role=radio]", "English");
       const pid = w.pid();
       await s.clickElement(english);
       process.kill(pid, "SIGUSR2"); // the window's close button, right after the click
       await waitFor(async () => !existsSync(`/proc/${pid}`) || execFileSync("ps", ["-o", "stat=", "-p", String(pid)]).toString().startsWith("Z"), "the program to end");
-    } finally {
-      await s.close();
-    }
-    s = await w.open(program);
-    try {
+    });
+    await w.withWindow(w.open(program), async (s) => {
       assert.equal(await s.script("return document.documentElement.lang"), "en");
       await s.click('[aria-label="Settings"]');
       await s.clickElement(await s.byText("[role=radio]", "Türkmençe"));
       await s.press(Keys.escape);
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("answers after twenty runs of a program that prints 30,000 lines", { timeout: 240_000 }, async () => {
-    const s = await w.open();
-    try {
-      await typeProgram(s, `gaýtala 30000${Keys.enter}ýaz "setir"${Keys.enter}gutardy`);
+    await w.withWindow(w.openNewProgram(`gaýtala 30000${Keys.enter}ýaz "setir"${Keys.enter}gutardy`), async (s) => {
       for (let run = 1; run <= 20; run++) {
         await s.press(Keys.f5);
         await waitFor(() => s.find(".run-end"), `run ${run} to end`, 30_000);
@@ -116,16 +105,13 @@ describe("the page is never lost", () => {
       assert.match(await s.text(await s.find(".run-end")), /Programma tamamlandy/);
       await s.press(Keys.control, "n");
       await waitFor(async () => (await activeTabName(s)) === "taze.zh" && (await tabCount(s)) === 3, "a new tab after the runs");
-    } finally {
-      await s.close();
-    }
+    });
   });
 });
 
 describe("the keyboard goes where the child looks", () => {
   it("moves from question to question and back to the program, even past the examples", { timeout: 120_000 }, async () => {
-    const s = await w.open();
-    try {
+    await w.withWindow(async (s) => {
       const E = Keys.enter;
       await typeProgram(s, `goý a = giriz("A? ")${E}goý b = giriz("B? ")${E}goý c = giriz("C? ")${E}ýaz a + b + c`);
       await s.press(Keys.f5);
@@ -152,17 +138,13 @@ describe("the keyboard goes where the child looks", () => {
       await s.type("#program-answer", `üç${E}`);
       await waitFor(async () => (await s.text(await s.find(".program-output"))) === "birikiüç", "the output");
       await waitFor(() => editorHasKeyboard(s), "the editor after the run");
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("returns the keyboard to the editor after the unsaved question and to its place after a notification", { timeout: 120_000 }, async () => {
     const first = join(w.files, "bellik.zh");
     writeFileSync(first, "ýaz 1\n");
-    const s = await w.open(first);
-    try {
-      await typeProgram(s, "ýaz 2");
+    await w.withWindow(w.openNewProgram("ýaz 2", first), async (s) => {
       await s.click("[role=tab][aria-selected=true] .tab-close");
       await waitFor(() => s.find("[role=alertdialog]"), "the question");
       await s.press(Keys.escape);
@@ -175,9 +157,7 @@ describe("the keyboard goes where the child looks", () => {
       await waitFor(async () => (await notification(s)) === "Ýatda saklandy", "the saved notice");
       await s.click('.notification button');
       await waitFor(async () => (await notification(s)) === "" && (await editorHasKeyboard(s)), "the keyboard back in the editor");
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("closes a tab from its close button with Enter without activating it", { timeout: 120_000 }, async () => {
@@ -185,23 +165,18 @@ describe("the keyboard goes where the child looks", () => {
     const b = join(w.files, "b.zh");
     writeFileSync(a, "ýaz 'a'\n");
     writeFileSync(b, "ýaz 'b'\n");
-    const s = await w.open(a, b);
-    try {
+    await w.withWindow(w.open(a, b), async (s) => {
       await s.click('.tab-strip [role=tab][title$="b.zh"]');
       await waitFor(async () => (await activeTabName(s)) === "b.zh", "b active");
       await s.script("document.querySelector('[role=tab][title$=\"a.zh\"] .tab-close').focus()");
       await s.press(Keys.enter);
       await waitFor(async () => (await tabCount(s)) === 1, "a closed");
       assert.equal(await activeTabName(s), "b.zh");
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("opens the page's menus with the keyboard in them, and the editor's menu in Turkmen", { timeout: 120_000 }, async () => {
-    const s = await w.open();
-    try {
-      await typeProgram(s, "ýaz 'menýu'");
+    await w.withWindow(w.openNewProgram("ýaz 'menýu'"), async (s) => {
       assert.equal(await editorLabel(s), "taze.zh");
 
       await s.rightClick(await s.find("[role=tab][aria-selected=true]"));
@@ -247,16 +222,13 @@ describe("the keyboard goes where the child looks", () => {
         async () => (await editorLabel(s)) === "inedordul.zh",
         "the editor named after the first tab",
       );
-    } finally {
-      await s.close();
-    }
+    });
   });
 });
 
 describe("dialogs hold the keys", () => {
   it("acts on no shortcut behind the settings or the unsaved question, and Escape still closes them", { timeout: 120_000 }, async () => {
-    const s = await w.open();
-    try {
+    await w.withWindow(async (s) => {
       const askedBefore = w.asked().length;
       const tabsBefore = await tabCount(s);
       const nothingHappened = async (what) => {
@@ -295,16 +267,13 @@ describe("dialogs hold the keys", () => {
       await s.press(Keys.escape);
       await waitFor(async () => (await s.findAll("[role=alertdialog]")).length === 0, "the question closed");
       assert.equal(await tabCount(s), tabsBefore);
-    } finally {
-      await s.close();
-    }
+    });
   });
 });
 
 describe("the panels fit the window", () => {
   it("lets every edge of a zoomed drawing be scrolled into view and centres a small one", { timeout: 120_000 }, async () => {
-    const s = await w.open();
-    try {
+    await w.withWindow(async (s) => {
       await s.resize(1000, 640);
       await typeProgram(s, `reňk "gök"${Keys.enter}öňe 120${Keys.enter}saga 90${Keys.enter}öňe 120`);
       await s.press(Keys.f5);
@@ -335,14 +304,11 @@ describe("the panels fit the window", () => {
       const [ax, ay] = middle(area);
       const [ix, iy] = middle(image);
       assert.ok(Math.abs(ax - ix) < 2 && Math.abs(ay - iy) < 2, `centred: ${image} in ${area}`);
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("keeps the panel inside a shrinking window, scrolls only the output, and shows a new tab", { timeout: 120_000 }, async () => {
-    const s = await w.open();
-    try {
+    await w.withWindow(async (s) => {
       await s.resize(1100, 900);
       await typeProgram(s, `gaýtala 200${Keys.enter}ýaz "setir"${Keys.enter}gutardy${Keys.enter}goý a = giriz("Adyň? ")`);
       await s.click('[aria-label="Expand output"]');
@@ -375,8 +341,6 @@ describe("the panels fit the window", () => {
       await waitFor(inView, "the new tab in view");
       await s.script("document.querySelector('[role=tab]').click()"); // as the explorer would, without scrolling
       await waitFor(inView, "the first tab in view again");
-    } finally {
-      await s.close();
-    }
+    });
   });
 });

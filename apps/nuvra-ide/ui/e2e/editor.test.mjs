@@ -34,8 +34,7 @@ const keyboardRegion = (s) =>
 
 describe("the keyboard", () => {
   it("indents with Tab, and leaves the editor with Escape then Tab or Shift+Tab", { timeout: 120_000 }, async () => {
-    const s = await openWith("tab.zh", "gaýtala 2\nýaz 1\ngutardy\n");
-    try {
+    await w.withWindow(openWith("tab.zh", "gaýtala 2\nýaz 1\ngutardy\n"), async (s) => {
       await s.press(Keys.down);
       await s.press(Keys.home);
       await s.press(Keys.tab);
@@ -55,14 +54,11 @@ describe("the keyboard", () => {
       await s.press(Keys.shift, Keys.tab);
       await waitFor(async () => !(await editorHasKeyboard(s)), "the keyboard out of the editor, backwards");
       assert.equal(await editorText(s), indented);
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("goes round the window's regions with F6 and back with Shift+F6", { timeout: 120_000 }, async () => {
-    const s = await openWith("f6.zh", "ýaz 1\n");
-    try {
+    await w.withWindow(openWith("f6.zh", "ýaz 1\n"), async (s) => {
       assert.equal(await keyboardRegion(s), "editor");
       await s.press(Keys.f6);
       await waitFor(async () => (await keyboardRegion(s)) === "output-panel", "the panel");
@@ -78,14 +74,11 @@ describe("the keyboard", () => {
       await waitFor(async () => (await keyboardRegion(s)) === "editor", "the editor again");
       await typeInEditor(s, "2");
       await waitFor(async () => (await editorText(s)).startsWith("ýaz 12"), "typing where the cursor was");
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("sets and takes away a stopping point on the cursor's line with F9", { timeout: 120_000 }, async () => {
-    const s = await openWith("f9.zh", "ýaz 1\nýaz 2\nýaz 3\n");
-    try {
+    await w.withWindow(openWith("f9.zh", "ýaz 1\nýaz 2\nýaz 3\n"), async (s) => {
       await s.press(Keys.down);
       await s.press(Keys.f9);
       await waitFor(async () => (await lineNumberOf(s, ".nuvra-stop-point")) === 2, "a red dot at line 2");
@@ -93,16 +86,13 @@ describe("the keyboard", () => {
       await s.press(Keys.f9);
       await waitFor(async () => (await s.findAll(".nuvra-stop-point")).length === 0, "the red dot gone");
       assert.equal(await editorText(s), "ýaz 1\nýaz 2\nýaz 3\n", "F9 types nothing");
-    } finally {
-      await s.close();
-    }
+    });
   });
 });
 
 describe("the editor's boxes", () => {
   it("show the help of a word on the first line whole, inside the window", { timeout: 120_000 }, async () => {
-    const s = await openWith("hover.zh", "ýaz 1\n");
-    try {
+    await w.withWindow(openWith("hover.zh", "ýaz 1\n"), async (s) => {
       const word = await s.find(`${EDITOR} .cm-line span`);
       await s.hover(word);
       const tip = await waitFor(() => s.find(".cm-tooltip-hover"), "the word's help");
@@ -117,9 +107,7 @@ describe("the editor's boxes", () => {
       assert.ok(onTop, "nothing over the box");
       assert.match(await s.text(tip), /ýaz/);
       await shot(s, "hover-first-line-tk.png");
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("speak no English in the Turkmen window: search, problem, completion, folding", { timeout: 120_000 }, async () => {

@@ -6,7 +6,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { Keys, waitFor } from "./webdriver.mjs";
-import { EDITOR_PROBLEM, QUICK_FIX, WindowWork, editorText, shot, typeInEditor, typeProgram } from "./window.mjs";
+import { EDITOR_PROBLEM, QUICK_FIX, WindowWork, editorText, shot, typeInEditor } from "./window.mjs";
 
 const w = new WindowWork("pictures");
 before(() => w.start());
@@ -18,9 +18,7 @@ const pngSize = (bytes) => [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
 
 describe("a word typed without Turkmen letters", () => {
   it("gets a quick fix in the editor and in the Problems view", { timeout: 120_000 }, async () => {
-    const s = await w.open();
-    try {
-      await typeProgram(s, 'yaz "salam"');
+    await w.withWindow(w.openNewProgram('yaz "salam"'), async (s) => {
       await waitFor(() => s.find(EDITOR_PROBLEM), "the marker");
       await s.press(Keys.control, ".");
       const fix = await waitFor(
@@ -45,17 +43,13 @@ describe("a word typed without Turkmen letters", () => {
       await shot(s, "did-you-mean-problems-dark-tk.png");
       await s.click(".did-you-mean button");
       await waitFor(async () => (await editorText(s)).endsWith("ýaz yas"), "the statement fixed");
-    } finally {
-      await s.close();
-    }
+    });
   });
 });
 
 describe("a drawing", () => {
   it("is saved as a PNG through the dialog and copied as an image", { timeout: 120_000 }, async () => {
-    const s = await w.open();
-    try {
-      await typeProgram(s, `reňk "gyzyl"${Keys.enter}öňe 100${Keys.enter}saga 90${Keys.enter}öňe 50`);
+    await w.withWindow(w.openNewProgram(`reňk "gyzyl"${Keys.enter}öňe 100${Keys.enter}saga 90${Keys.enter}öňe 50`), async (s) => {
       await s.press(Keys.f5);
       await waitFor(() => s.find('img[alt="Nuvra çyzgysy"]'), "the drawing", 30_000);
       const picture = join(w.files, "cyzgy.png");
@@ -81,8 +75,6 @@ describe("a drawing", () => {
       }, "the image on the clipboard");
       assert.equal(copied.subarray(0, 8).toString("hex"), PNG_SIGNATURE);
       assert.deepEqual(pngSize(copied), pngSize(bytes));
-    } finally {
-      await s.close();
-    }
+    });
   });
 });

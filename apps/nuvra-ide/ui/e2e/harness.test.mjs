@@ -43,13 +43,10 @@ describe("the drivers", () => {
   it("give the next test its window when a failed one left its session open", { timeout: 120_000 }, async () => {
     await w.open(); // never closed, as by a test that failed before it could
     const first = w.pid();
-    const s = await w.open();
-    try {
+    await w.withWindow(async (s) => {
       assert.notEqual(w.pid(), first);
       await gone(first, "the window left open");
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("end with a test process that ends without closing them, and take their windows along", { timeout: 120_000 }, async () => {

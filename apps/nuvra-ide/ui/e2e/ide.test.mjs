@@ -10,7 +10,6 @@ import { WindowWork, activeTabModified, activeTabName, editorShows, editorText, 
 
 const w = new WindowWork("e2e");
 const { files, env, work } = w;
-const open = (...args) => w.open(...args);
 const answerDialogs = (path) => w.answerDialogs(path);
 const asked = () => w.asked();
 let driver;
@@ -23,14 +22,8 @@ after(() => w.end());
 
 describe("the window", () => {
   it("runs a program typed in a new tab, asks its question and draws", { timeout: 120_000 }, async () => {
-    const s = await open();
-    try {
-      await s.press(Keys.control, "n");
-      await waitFor(async () => (await activeTabName(s)) === "taze.zh", "a new tab");
-      await editorShows(s, "# Täze programma");
-      await s.press(Keys.control, "a");
-      await typeInEditor(s, `goý at = giriz("Adyň? ")${Keys.enter}ýaz "Salam, " + at${Keys.enter}öňe 100`);
-      await waitFor(async () => (await editorText(s)).includes("öňe 100"), "the typed program");
+    await w.withWindow(w.openNewProgram(`goý at = giriz("Adyň? ")${Keys.enter}ýaz "Salam, " + at${Keys.enter}öňe 100`), async (s) => {
+      assert.equal(await activeTabName(s), "taze.zh");
       await s.press(Keys.f5);
       const prompt = await waitFor(() => s.find("label.prompt"), "the question");
       assert.equal(await s.script("return document.querySelector('label.prompt').textContent"), "Adyň? ");
@@ -44,20 +37,12 @@ describe("the window", () => {
       assert.equal(await s.text(output), "Salam, Aman");
       assert.match(await s.text(await s.find(".run-end")), /Programma tamamlandy/);
       await shot(s, "run-dark-tk.png");
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("indents blocks, keeps keywords typed in full and takes pasted text", { timeout: 120_000 }, async () => {
-    const s = await open();
-    try {
-      await s.press(Keys.control, "n");
-      await editorShows(s, "# Täze programma");
-      await s.press(Keys.control, "a");
-      const E = Keys.enter;
-      await typeInEditor(s, `gaýtala 2${E}öňe 10${E}gutardy${E}ýaz 1`);
-      await waitFor(async () => (await editorText(s)).includes("ýaz 1"), "the typed lines");
+    const E = Keys.enter;
+    await w.withWindow(w.openNewProgram(`gaýtala 2${E}öňe 10${E}gutardy${E}ýaz 1`), async (s) => {
       assert.deepEqual((await editorText(s)).split("\n"), ["gaýtala 2", "    öňe 10", "gutardy", "ýaz 1"]);
 
       // Text another program offers only as UTF8_STRING.
@@ -67,16 +52,13 @@ describe("the window", () => {
       await s.press(Keys.control, "v");
       await waitFor(async () => (await editorText(s)).endsWith("ýaz 1 # göçürilen ýazgy"), "the pasted text");
       clip.kill();
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("opens, saves and saves as through the dialogs, and remembers the files", { timeout: 120_000 }, async () => {
     const first = join(files, "birinji.zh");
     writeFileSync(first, 'ýaz "bir"\n');
-    const s = await open();
-    try {
+    await w.withWindow(async (s) => {
       answerDialogs(first);
       await s.press(Keys.control, "o");
       await waitFor(async () => (await activeTabName(s)) === "birinji.zh", "the opened file");
@@ -99,32 +81,22 @@ describe("the window", () => {
       const recent = JSON.parse(readFileSync(join(env.XDG_DATA_HOME, "org.nuvra.ide", "recent.json"), "utf8"));
       assert.deepEqual(recent, [`${second}.zh`, first]);
       await waitFor(async () => (await s.findAll(".recent-entry")).length === 2, "the recent list in the explorer");
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("shows a problem while typing: a marker, the count and the Problems entry", { timeout: 120_000 }, async () => {
-    const s = await open();
-    try {
-      await s.press(Keys.control, "n");
-      await editorShows(s, "# Täze programma");
-      await s.press(Keys.control, "a");
-      await typeInEditor(s, "ýaz 1 +");
+    await w.withWindow(w.openNewProgram("ýaz 1 +"), async (s) => {
       await waitFor(() => s.find(EDITOR_PROBLEM), "the marker");
       await waitFor(async () => (await s.text(await s.find(".status-problems"))).trim() === "1", "the status count");
       await s.click(".panel-tab:nth-child(2)");
       const problem = await waitFor(() => s.find(".problem-location"), "the problem");
       assert.match(await s.text(problem), /^taze\.zh:1:\d+ · E\d{3}$/);
       await shot(s, "problem-dark-tk.png");
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("asks before closing a modified tab or the window, and cancel keeps them", { timeout: 120_000 }, async () => {
-    const s = await open();
-    try {
+    await w.withWindow(async (s) => {
       // The start tab holds an example, so it counts as modified.
       await s.click('[role=tab] .tab-close');
       const dialog = await waitFor(() => s.find('[role=alertdialog]'), "the question");
@@ -139,33 +111,25 @@ describe("the window", () => {
       await s.press(Keys.escape);
       await waitFor(async () => (await s.findAll('[role=alertdialog]')).length === 0, "the question gone");
       assert.equal(await activeTabName(s), "inedordul.zh");
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("keeps English and the light theme after a restart", { timeout: 120_000 }, async () => {
-    let s = await open();
-    try {
+    await w.withWindow(async (s) => {
       await s.click('[aria-label="Sazlamalar"]');
       await s.clickElement(await s.byText("[role=radio]", "English"));
       await s.clickElement(await s.byText("[role=radio]", "Ýagty · Light"));
       await s.click(".dialog-footer .primary");
       await shot(s, "editor-light-en.png");
-    } finally {
-      await s.close();
-    }
-    s = await open();
-    try {
+    });
+    await w.withWindow(async (s) => {
       assert.equal(await s.script("return document.documentElement.lang"), "en");
       assert.equal(await s.script("return document.documentElement.dataset.theme"), "light");
       assert.equal(await s.text(await s.find(".run-button span")), "Run");
       await s.click('.activity[aria-label="Examples"]');
       await waitFor(() => s.find(".card-grid"), "the examples");
       await shot(s, "examples-light-en.png");
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("cannot be driven in the program people run", { timeout: 120_000 }, async () => {

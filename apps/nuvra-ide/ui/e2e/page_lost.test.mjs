@@ -4,9 +4,8 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { readFileSync, writeFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { createServer } from "node:net";
-import { join } from "node:path";
 import { Driver, Keys, Session, waitFor } from "./webdriver.mjs";
 import { WindowWork, activeTabName, editorText, notification, shot, EDITOR } from "./window.mjs";
 
@@ -52,16 +51,21 @@ async function reach(ide) {
   }
 }
 
-// Kills the window's page process; gives the page that came back, with the tab `name` in front.
-async function losePage(name, source) {
+// Kills the window's page process; `use` is given the page that came back, with the tab `name` in
+// front, and its driver is ended after it whatever happens.
+async function withPageBack(name, source, use) {
   const ide = w.pid();
   const page = Number(execFileSync("pgrep", ["-P", String(ide), "WebKitWebProces"]).toString().trim().split("\n")[0]);
   process.kill(page, "SIGKILL");
-  const reached = await reach(ide);
-  const s = reached.session;
-  await waitFor(() => s.find(EDITOR), "the page back", 30_000);
-  await waitFor(async () => (await activeTabName(s)) === name && (await editorText(s)).startsWith(source.split("\n")[0]), `${name} back`);
-  return reached;
+  const { driver, session: s } = await reach(ide);
+  try {
+    await waitFor(() => s.find(EDITOR), "the page back", 30_000);
+    await waitFor(async () => (await activeTabName(s)) === name && (await editorText(s)).startsWith(source.split("\n")[0]), `${name} back`);
+    await use(s);
+  } finally {
+    await s.close();
+    driver.stop();
+  }
 }
 
 const runEnd = (s) => waitFor(async () => (await s.findAll(".run-end")).length === 1 && s.text(await s.find(".run-end")), "the run's end", 30_000);
@@ -70,48 +74,36 @@ const paused = (s) => s.script("return document.querySelector('.run-button span'
 
 describe("a page whose process was killed during a run", () => {
   it("comes back with Run working at once, after a run paused at a step", { timeout: 120_000 }, async () => {
-    const first = await w.openProgram("sanamak.zh", COUNTING);
-    let back;
-    try {
+    await w.withWindow(w.openProgram("sanamak.zh", COUNTING), async (first) => {
       await first.press(Keys.f10);
       await waitFor(() => paused(first), "paused before the first statement");
       await first.press(Keys.f10);
       await waitFor(() => first.script("return document.querySelector('.run-button span')?.textContent === 'Dowam et' && !!document.querySelector('.nuvra-step-line')"), "paused at the second step");
-      back = await losePage("sanamak.zh", COUNTING);
-      const s = back.session;
-      await s.press(Keys.f5);
-      assert.match(await runEnd(s), /Programma tamamlandy/);
-      assert.equal(await output(s), "3");
-      assert.equal(await notification(s), "");
-      await s.press(Keys.f10); // a watched run too, from its first statement
-      await waitFor(() => paused(s), "paused before the first statement again");
-      await shot(s, "page-lost-paused-again.png");
-    } finally {
-      await back?.session.close();
-      back?.driver.stop();
-      await first.close();
-    }
+      await withPageBack("sanamak.zh", COUNTING, async (s) => {
+        await s.press(Keys.f5);
+        assert.match(await runEnd(s), /Programma tamamlandy/);
+        assert.equal(await output(s), "3");
+        assert.equal(await notification(s), "");
+        await s.press(Keys.f10); // a watched run too, from its first statement
+        await waitFor(() => paused(s), "paused before the first statement again");
+        await shot(s, "page-lost-paused-again.png");
+      });
+    });
   });
 
   it("comes back with Run working at once, after a run that waited at a question", { timeout: 120_000 }, async () => {
-    const first = await w.openProgram("sorag.zh", ASKING);
-    let back;
-    try {
+    await w.withWindow(w.openProgram("sorag.zh", ASKING), async (first) => {
       await first.press(Keys.f5);
       await waitFor(() => first.find("label.prompt"), "the question");
-      back = await losePage("sorag.zh", ASKING);
-      const s = back.session;
-      assert.equal((await s.findAll("label.prompt")).length, 0); // the old question is gone with its run
-      await s.press(Keys.f5);
-      await waitFor(async () => (await s.script("return document.querySelector('label.prompt')?.textContent")) === "Adyň? ", "the new run's question");
-      await s.type("#program-answer", `Aman${Keys.enter}`);
-      assert.match(await runEnd(s), /Programma tamamlandy/);
-      assert.equal(await output(s), "Salam, Aman");
-      assert.equal(await notification(s), "");
-    } finally {
-      await back?.session.close();
-      back?.driver.stop();
-      await first.close();
-    }
+      await withPageBack("sorag.zh", ASKING, async (s) => {
+        assert.equal((await s.findAll("label.prompt")).length, 0); // the old question is gone with its run
+        await s.press(Keys.f5);
+        await waitFor(async () => (await s.script("return document.querySelector('label.prompt')?.textContent")) === "Adyň? ", "the new run's question");
+        await s.type("#program-answer", `Aman${Keys.enter}`);
+        assert.match(await runEnd(s), /Programma tamamlandy/);
+        assert.equal(await output(s), "Salam, Aman");
+        assert.equal(await notification(s), "");
+      });
+    });
   });
 });

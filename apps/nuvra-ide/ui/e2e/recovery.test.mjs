@@ -41,11 +41,24 @@ const answered = (pid) =>
   (existsSync(commandLog) ? readFileSync(commandLog, "utf8").trim().split("\n") : []).map((l) => JSON.parse(l)).filter((l) => l.pid === pid);
 const restoredBy = (pid) => waitFor(() => answered(pid).find((l) => l.command === "restore_recovery")?.value, "the window's kept work");
 
-// Another window of the same user beside the first: the same data folder, a driver of its own.
-async function secondWindow(driver) {
-  const s = await driver.session(testable, ["--automation", "--nuvra-test-dialogs", w.dialogs]);
-  await waitFor(() => s.find(EDITOR), "the second window's editor");
-  return [s, w.pid()];
+// A first window, and `openSecond` to start another of the same user beside it (the same data
+// folder, a driver of its own); both are ended after `use` whatever happens.
+async function withTwoWindows(use) {
+  const driver = await Driver.start(w.env);
+  const opened = [];
+  try {
+    opened.push(await w.open());
+    const openSecond = async () => {
+      const s = await driver.session(testable, ["--automation", "--nuvra-test-dialogs", w.dialogs]);
+      opened.push(s);
+      await waitFor(() => s.find(EDITOR), "the second window's editor");
+      return [s, w.pid()];
+    };
+    await use(opened[0], w.pid(), openSecond);
+  } finally {
+    for (const s of opened.reverse()) await s.close();
+    driver.stop();
+  }
 }
 
 async function typeInNewTab(s, text) {
@@ -70,22 +83,16 @@ describe("unsaved work", () => {
   it("comes back after the program was killed, and is gone once saved or let go", { timeout: 180_000 }, async () => {
     const program = join(w.files, "san.zh");
     writeFileSync(program, "ýaz 1\n");
-    let s = await w.open(program);
-    try {
+    await w.withWindow(w.open(program), async (s) => {
       await editorShows(s, "ýaz 1");
       await typeInto(s, "ýaz 2");
-      await s.press(Keys.control, "n");
-      await waitFor(async () => (await activeTabName(s)) === "taze.zh", "a new tab");
-      await typeInto(s, 'ýaz "täze"');
+      await typeInNewTab(s, 'ýaz "täze"');
       await waitFor(() => kept().length === 2, "both tabs kept", 10_000);
       assert.deepEqual(kept().sort(), ["ýaz 2", 'ýaz "täze"'].sort());
       await killProgram();
-    } finally {
-      await s.close();
-    }
+    });
 
-    s = await w.reopen(program);
-    try {
+    await w.withWindow(w.reopen(program), async (s) => {
       await waitFor(async () => (await notification(s)).startsWith("Saklanmadyk 2 programma dikeldildi."), "the notification");
       assert.deepEqual(await tabs(s), [["san.zh", true], ["taze.zh", true]]);
       await shot(s, "restored-dark-tk.png");
@@ -99,37 +106,28 @@ describe("unsaved work", () => {
       process.kill(pid, "SIGUSR2");
       await s.clickElement(await s.byText("[role=alertdialog] button", "Üýtgeşmeleri taşla"));
       await ended(pid);
-    } finally {
-      await s.close();
-    }
+    });
     assert.deepEqual(recoveryFiles(), []);
 
-    s = await w.reopen(program);
-    try {
+    await w.withWindow(w.reopen(program), async (s) => {
       await editorShows(s, "ýaz 2");
       assert.deepEqual(await tabs(s), [["san.zh", false]]);
       assert.equal(await notification(s), "");
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("never goes over a file changed since: it comes back as a new tab", { timeout: 120_000 }, async () => {
     const program = join(w.files, "baska.zh");
     writeFileSync(program, "ýaz 1\n");
-    let s = await w.open(program);
-    try {
+    await w.withWindow(w.open(program), async (s) => {
       await editorShows(s, "ýaz 1");
       await typeInto(s, "ýaz 5");
       await waitFor(() => kept().length === 1, "the tab kept", 10_000);
       await killProgram();
-    } finally {
-      await s.close();
-    }
+    });
     writeFileSync(program, "ýaz 9\n"); // another program changed the file meanwhile
 
-    s = await w.reopen();
-    try {
+    await w.withWindow(w.reopen(), async (s) => {
       await waitFor(async () => (await notification(s)).includes("täze tabda açyldy"), "the notification");
       await editorShows(s, "ýaz 5");
       assert.deepEqual(await tabs(s), [["baska.zh", true]]);
@@ -139,31 +137,25 @@ describe("unsaved work", () => {
       await s.press(Keys.control, "s"); // a new tab: the save dialog, never the changed file
       await waitFor(() => w.asked().length > 0, "the save dialog");
       assert.equal(readFileSync(program, "utf8"), "ýaz 9\n");
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("comes back when only the page's process is killed", { timeout: 120_000 }, async () => {
-    const s = await w.open();
-    try {
-      await s.press(Keys.control, "n");
-      await waitFor(async () => (await activeTabName(s)) === "taze.zh", "a new tab");
-      await typeInto(s, "ýaz 7");
+    // The driver loses this window with its page: it goes with the others at the end.
+    await w.withWindow(async (s) => {
+      await typeInNewTab(s, "ýaz 7");
       await waitFor(() => kept().length === 1, "the tab kept", 10_000);
       const ide = w.pid();
       const page = Number(execFileSync("pgrep", ["-P", String(ide), "WebKitWebProces"]).toString().trim().split("\n")[0]);
-      const answered = () =>
-        (existsSync(commandLog) ? readFileSync(commandLog, "utf8").trim().split("\n") : []).map((l) => JSON.parse(l)).filter((l) => l.pid === ide);
-      const before = answered().length;
+      const before = answered(ide).length;
       process.kill(page, "SIGKILL");
       // The driver's session ends with the page; the program's log shows the page coming back,
       // taking the tab back (from the strip the program kept for it, or the recovery file) and
       // keeping it again.
       const comesBack = (command) => command === "restore_session" || command === "restore_recovery";
       const after = await waitFor(() => {
-        const since = answered().slice(before).map((l) => l.command);
-        return since.some(comesBack) && since.includes("save_recovery") && answered().slice(before);
+        const since = answered(ide).slice(before).map((l) => l.command);
+        return since.some(comesBack) && since.includes("save_recovery") && answered(ide).slice(before);
       }, "the page back with its tab", 30_000);
       const back = after.filter((l) => comesBack(l.command) && l.value).flatMap((l) => l.value.tabs.map((t) => [t.name, t.text ?? t.content]));
       assert.deepEqual(back.filter(([name]) => name === "taze.zh"), [["taze.zh", "ýaz 7"]]);
@@ -173,10 +165,10 @@ describe("unsaved work", () => {
       // A second end within a minute: no loop of reloads, a plain message, and the window still
       // closes with its button.
       const second = Number(execFileSync("pgrep", ["-P", String(ide), "WebKitWebProces"]).toString().trim().split("\n")[0]);
-      const beforeSecond = answered().length;
+      const beforeSecond = answered(ide).length;
       process.kill(second, "SIGKILL");
       await new Promise((resolve) => setTimeout(resolve, 3000));
-      assert.deepEqual(answered().slice(beforeSecond).map((l) => l.command).filter(comesBack), []);
+      assert.deepEqual(answered(ide).slice(beforeSecond).map((l) => l.command).filter(comesBack), []);
       try {
         execFileSync("import", ["-window", "root", join(artefacts, "page-lost.png")]);
       } catch (error) {
@@ -185,67 +177,42 @@ describe("unsaved work", () => {
       process.kill(ide, "SIGUSR2");
       await ended(ide);
       assert.deepEqual(kept(), ["ýaz 7"]);
-    } finally {
-      await s.close(); // the driver lost this window with its page: it goes with the others at the end
-    }
+    });
   });
 
   it("of one window is not taken by a second one, and survives it", { timeout: 180_000 }, async () => {
-    const second = await Driver.start(w.env);
-    let a, b, taken, shown;
-    try {
-      a = await w.open();
-      const first = w.pid();
+    let taken, shown;
+    await withTwoWindows(async (a, first, openSecond) => {
       await typeInNewTab(a, 'ýaz "birinji"');
       await waitFor(() => kept().includes('ýaz "birinji"'), "the first window's tab kept", 10_000);
-
-      let secondPid;
-      [b, secondPid] = await secondWindow(second);
+      const [b, secondPid] = await openSecond();
       taken = (await restoredBy(secondPid)).tabs.map((t) => t.text);
       shown = (await tabs(b)).filter(([name]) => name === "taze.zh"); // its own start tab only
       await closeLettingGo(b, secondPid);
       await killProgram(first); // a power cut
-    } finally {
-      await b?.close();
-      second.stop();
-      await a?.close();
-    }
+    });
 
-    const s = await w.reopen();
-    try {
+    await w.withWindow(w.reopen(), async (s) => {
       const back = (await restoredBy(w.pid())).tabs.map((t) => t.text);
       // The second window neither showed nor took the first one's tab, and it is still there.
       assert.deepEqual({ taken, shown, back }, { taken: [], shown: [], back: ['ýaz "birinji"'] });
       await waitFor(async () => (await notification(s)).startsWith("Saklanmadyk 1 programma dikeldildi."), "the notification");
       assert.deepEqual(await tabs(s), [["taze.zh", true]]);
       await editorShows(s, 'ýaz "birinji"');
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("of every window comes back after all of them were killed", { timeout: 180_000 }, async () => {
-    const second = await Driver.start(w.env);
-    let a, b, pids;
-    try {
-      a = await w.open();
-      const first = w.pid();
-      let secondPid;
-      [b, secondPid] = await secondWindow(second);
-      pids = [first, secondPid];
+    await withTwoWindows(async (a, first, openSecond) => {
+      const [b, secondPid] = await openSecond();
       await typeInNewTab(a, 'ýaz "A"');
       await waitFor(() => kept().includes('ýaz "A"'), "the first window's tab kept", 10_000);
       await typeInNewTab(b, 'ýaz "B"');
       await waitFor(() => kept().includes('ýaz "B"'), "the second window's tab kept", 10_000);
-      for (const pid of pids) await killProgram(pid);
-    } finally {
-      await b?.close();
-      second.stop();
-      await a?.close();
-    }
+      for (const pid of [first, secondPid]) await killProgram(pid);
+    });
 
-    const s = await w.reopen();
-    try {
+    await w.withWindow(w.reopen(), async (s) => {
       assert.deepEqual((await restoredBy(w.pid())).tabs.map((t) => t.text).sort(), ['ýaz "A"', 'ýaz "B"']);
       await waitFor(async () => (await notification(s)).startsWith("Saklanmadyk 2 programma dikeldildi."), "the notification");
       assert.deepEqual(await tabs(s), [["taze.zh", true], ["taze.zh", true]]);
@@ -253,8 +220,6 @@ describe("unsaved work", () => {
       await waitFor(() => recoveryFiles().length === 1 && kept().length === 2, "the tabs kept by this window alone", 10_000);
       assert.deepEqual(recoveryFiles(), ["recovery.json"]);
       assert.deepEqual(kept().sort(), ['ýaz "A"', 'ýaz "B"']);
-    } finally {
-      await s.close();
-    }
+    });
   });
 });

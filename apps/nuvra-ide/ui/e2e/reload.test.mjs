@@ -73,20 +73,6 @@ async function attach(ide) {
   }
 }
 
-// A window with `path` opened through the open dialog, as a child opens one.
-async function openProgram(path, text) {
-  const s = await w.open();
-  try {
-    w.answerDialogs(path);
-    await s.press(Keys.control, "o");
-    await editorShows(s, text);
-    return s;
-  } catch (error) {
-    await s.close();
-    throw error;
-  }
-}
-
 function killPage(ide) {
   const page = Number(execFileSync("pgrep", ["-P", String(ide), "WebKitWebProces"]).toString().trim().split("\n")[0]);
   process.kill(page, "SIGKILL");
@@ -157,10 +143,7 @@ describe("the keyboard", () => {
   const ASKING = 'goý at = giriz("Adyň?")\nýaz at\nýaz "boldy"\n';
 
   it("goes back to the editor after a question of a stepping run is answered", { timeout: 120_000 }, async () => {
-    const program = join(w.files, "sorag.zh");
-    writeFileSync(program, ASKING);
-    const s = await openProgram(program, "giriz");
-    try {
+    await w.withWindow(w.openProgram("sorag.zh", ASKING), async (s) => {
       // The answer sent with Enter in the field, and with the Send button.
       for (const send of [() => s.press(Keys.enter), () => s.click(".answer-form button[type=submit]")]) {
         await s.press(Keys.f10);
@@ -174,17 +157,12 @@ describe("the keyboard", () => {
         await s.press(Keys.shift, Keys.f5);
         await waitFor(() => s.script("return document.querySelector('.stop-button').disabled"), "the run stopped");
       }
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("goes to the New button once the last tab is closed, by its button or through the question", { timeout: 120_000 }, async () => {
-    const program = join(w.files, "yeke.zh");
-    writeFileSync(program, "ýaz 1\n");
     const focusedNew = (s) => s.script("return document.activeElement === document.querySelector('.placeholder button.outline')");
-    const s = await openProgram(program, "ýaz 1");
-    try {
+    await w.withWindow(w.openProgram("yeke.zh", "ýaz 1\n"), async (s) => {
       await s.click(".tab-close"); // the start example, let go
       await s.clickElement(await s.byText("[role=alertdialog] button", "Üýtgeşmeleri taşla"));
       await waitFor(async () => (await s.findAll(".tab[role=tab]")).length === 1, "one tab left");
@@ -197,9 +175,7 @@ describe("the keyboard", () => {
       await s.clickElement(await s.byText("[role=alertdialog] button", "Üýtgeşmeleri taşla"));
       await waitFor(async () => (await s.findAll(".tab[role=tab]")).length === 0, "no tab left");
       await waitFor(() => focusedNew(s), "the keyboard on New after the question");
-    } finally {
-      await s.close();
-    }
+    });
   });
 });
 

@@ -53,8 +53,7 @@ describe("the window as it starts", () => {
     const path = join(w.files, "ýyldyz.zh");
     writeFileSync(path, PROGRAM);
     for (const theme of ["dark", "light"]) {
-      const s = await w.open(path);
-      try {
+      await w.withWindow(w.open(path), async (s) => {
         await editorShows(s, "funksiýa ýyldyz(ölçeg)");
         if (theme === "light") {
           await s.click("button[title=Tema]");
@@ -75,17 +74,14 @@ describe("the window as it starts", () => {
         assert.equal(editor.lines[1].at[1] - editor.lines[0].at[1], 28);
         assert.equal(await s.script("return document.querySelector('.code-preview')"), null, "no second picture of the program");
         await shot(s, `startup-editor-${theme}.png`);
-      } finally {
-        await s.close();
-      }
+      });
     }
   });
 
   it("blinks the cursor smoothly in a few steps, and rests after the child stops typing", { timeout: 120_000 }, async () => {
     const path = join(w.files, "blink.zh");
     writeFileSync(path, "ýaz 1\n");
-    const s = await w.open(path);
-    try {
+    await w.withWindow(w.open(path), async (s) => {
       await typeInEditor(s, "2");
       const [name, timing] = await s.script(
         "const style = getComputedStyle(document.querySelector('.cm-cursorLayer')); return [style.animationName, style.animationTimingFunction];",
@@ -104,16 +100,13 @@ describe("the window as it starts", () => {
         async () => (await s.script("return getComputedStyle(document.querySelector('.cm-cursorLayer')).animationName")) !== "none",
         "blinking again after a key",
       );
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("takes the place clicked and the keys typed as soon as the window is there", { timeout: 120_000 }, async () => {
     const path = join(w.files, "salam.zh");
     writeFileSync(path, 'ýaz "Salam"\nýaz 2\n');
-    const s = await w.open(path);
-    try {
+    await w.withWindow(w.open(path), async (s) => {
       // A click after the end of the first line, then a few words and a new line.
       const [x, y] = await s.script(
         `const line = document.querySelector(arguments[0]).getBoundingClientRect();
@@ -128,8 +121,6 @@ describe("the window as it starts", () => {
       assert.equal(await editorText(s), 'ýaz "Salam" # bellik\nýaz 1\nýaz 2\n');
       assert.ok(await editorHasKeyboard(s));
       await waitFor(activeTabModified(s), "the tab marked as changed");
-    } finally {
-      await s.close();
-    }
+    });
   });
 });

@@ -3,10 +3,8 @@
 // window tests.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { writeFileSync } from "node:fs";
-import { join } from "node:path";
 import { Keys, waitFor } from "./webdriver.mjs";
-import { WindowWork, activeTabName, clickGutter, editorText, lineNumberOf, setSpeed, shot, typeInEditor } from "./window.mjs";
+import { WindowWork, clickGutter, editorText, lineNumberOf, setSpeed, shot, typeInEditor } from "./window.mjs";
 
 const w = new WindowWork("watching");
 before(() => w.start());
@@ -36,8 +34,7 @@ const runEnd = (s) => waitFor(async () => (await s.findAll(".run-end")).length =
 
 describe("a program run step by step", () => {
   it("lights each line with the values it made, cannot be edited meanwhile, and stops while paused", { timeout: 120_000 }, async () => {
-    const s = await w.openProgram("sanamak.zh", COUNTING);
-    try {
+    await w.withWindow(w.openProgram("sanamak.zh", COUNTING), async (s) => {
       await s.press(Keys.f10);
       await waitFor(async () => (await litLine(s)) === 1 && (await paused(s)), "paused before the first statement");
       assert.match(await s.text(await s.find(".variables-view")), /Entek üýtgeýän ýok/);
@@ -72,14 +69,11 @@ describe("a program run step by step", () => {
       await s.press(Keys.control, Keys.home);
       await s.press(Keys.enter);
       await waitFor(async () => (await stopLine(s)) === 6, "the red dot moved down with its line");
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("pauses a slow run at a stopping point, and continued to the end prints what Run prints", { timeout: 120_000 }, async () => {
-    const s = await w.openProgram("duralga.zh", COUNTING);
-    try {
+    await w.withWindow(w.openProgram("duralga.zh", COUNTING), async (s) => {
       await clickGutter(s, 3);
       await waitFor(async () => (await stopPoints(s)) === 1, "the red dot");
       await setSpeed(s, 3);
@@ -102,14 +96,11 @@ describe("a program run step by step", () => {
       const plain = await runEnd(s);
       assert.equal(await s.text(await s.find(".program-output")), "3");
       assert.equal(watched.replace(/\s+/g, " "), plain.replace(/\s+/g, " ")); // same end, same instruction count
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("shows the calls and the innermost call's variables inside a recursion", { timeout: 120_000 }, async () => {
-    const s = await w.openProgram("faktorial.zh", FACTORIAL);
-    try {
+    await w.withWindow(w.openProgram("faktorial.zh", FACTORIAL), async (s) => {
       await clickGutter(s, 3);
       await waitFor(async () => (await stopPoints(s)) === 1, "the red dot");
       await s.press(Keys.f5); // full speed, up to the stopping point
@@ -136,14 +127,11 @@ describe("a program run step by step", () => {
       await s.press(Keys.f5);
       await runEnd(s);
       assert.equal(await s.text(await s.find(".program-output")), "6");
-    } finally {
-      await s.close();
-    }
+    });
   });
 
   it("grows the drawing line by line with the turtle on it, and saves it without the turtle", { timeout: 120_000 }, async () => {
-    const s = await w.openProgram("cyzyk.zh", DRAWING);
-    try {
+    await w.withWindow(w.openProgram("cyzyk.zh", DRAWING), async (s) => {
       await s.press(Keys.f10);
       for (let i = 0; i < 3; i++) await s.press(Keys.f10); // up to the second line, after the turn
       const picture = () => s.script("return decodeURIComponent(document.querySelector('img[alt=\"Nuvra çyzgysy\"]')?.src.split(',')[1] ?? '')");
@@ -153,8 +141,6 @@ describe("a program run step by step", () => {
       await s.press(Keys.f5);
       await runEnd(s).catch(() => {});
       await waitFor(async () => (await picture()).match(/<path /g)?.length === 2 && !(await picture()).includes("polygon"), "the finished drawing");
-    } finally {
-      await s.close();
-    }
+    });
   });
 });

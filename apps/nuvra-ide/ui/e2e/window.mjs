@@ -43,13 +43,7 @@ export class WindowWork {
   // A window started again after the last one was lost, with whatever it kept.
   async reopen(...args) {
     const session = await this.driver.session(testable, ["--automation", "--nuvra-test-dialogs", this.dialogs, ...args]);
-    try {
-      await waitFor(() => session.find(EDITOR), "the editor");
-    } catch (error) {
-      await session.close(); // the test never got it to close
-      throw error;
-    }
-    return session;
+    return ending(session, () => waitFor(() => session.find(EDITOR), "the editor"));
   }
 
   // A window with `source` opened from a file, as a child opens one.
@@ -57,11 +51,30 @@ export class WindowWork {
     const path = join(this.files, name);
     writeFileSync(path, source);
     const s = await this.open();
-    this.answerDialogs(path);
-    await s.press(Keys.control, "o");
-    await waitFor(async () => (await activeTabName(s)) === name, `${name} open`);
-    await waitFor(async () => (await editorText(s)).startsWith(source.split("\n")[0]), `${name} in the editor`);
-    return s;
+    return ending(s, async () => {
+      this.answerDialogs(path);
+      await s.press(Keys.control, "o");
+      await waitFor(async () => (await activeTabName(s)) === name, `${name} open`);
+      await editorShows(s, source.split("\n")[0]);
+    });
+  }
+
+  // A window with `text` typed into a new tab, as a child starts a program.
+  async openNewProgram(text, ...args) {
+    const s = await this.open(...args);
+    return ending(s, () => typeProgram(s, text));
+  }
+
+  // `use` given the window `opening` brings (a plain new one if none), which is ended after it
+  // whatever happens: a failing test leaves no session behind.
+  async withWindow(...opening) {
+    const use = opening.pop();
+    const s = await (opening[0] ?? this.open());
+    try {
+      return await use(s);
+    } finally {
+      await s.close();
+    }
   }
 
   // The newest window of this folder, as the system sees it.
@@ -87,6 +100,17 @@ export class WindowWork {
     }
     // The engine's processes of a window just killed may still be writing their last files.
     rmSync(this.work, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  }
+}
+
+// `session` once `steps` are done, or ended if they fail: the test never got it to close.
+async function ending(session, steps) {
+  try {
+    await steps();
+    return session;
+  } catch (error) {
+    await session.close();
+    throw error;
   }
 }
 

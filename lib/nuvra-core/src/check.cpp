@@ -1,0 +1,396 @@
+#include "nuvra/core/check.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <thread>
+
+#include "unicode.hpp"
+
+namespace nuvra {
+namespace {
+
+// Answers the program's questions from the check's list, and notes the first one it could not.
+class Answers final : public InputProvider {
+ public:
+  Answers(std::span<const std::string> answers, ScriptedRun& run) : answers_(answers), run_(run) {}
+
+  std::expected<std::string, InputError> request_input(const InputRequest& request,
+                                                       const std::atomic<bool>& cancel) override {
+    if (cancel.load()) return std::unexpected(InputError::Cancelled);
+    ++run_.questions;
+    if (next_ < answers_.size()) return answers_[next_++];
+    if (!run_.unanswered) run_.unanswered = request.prompt;
+    return std::unexpected(InputError::EndOfInput);
+  }
+
+ private:
+  std::span<const std::string> answers_;
+  std::size_t next_ = 0;
+  ScriptedRun& run_;
+};
+
+// Keeps every segment of the run without stopping it: no moment is wanted, so all the segments
+// arrive with the end.
+class DrawingRecorder final : public RunObserver {
+ public:
+  explicit DrawingRecorder(std::vector<Segment>& drawing) : drawing_(drawing) {}
+  void before_statement(const RunMoment&, const std::atomic<bool>&) override {}
+  bool wants_moment(std::uint64_t) override { return false; }
+  void run_ended(const RunMoment& moment) override { drawing_ = moment.segments; }
+
+ private:
+  std::vector<Segment>& drawing_;
+};
+
+// ---- output ----
+
+// A line as code points, each with its offset in UTF-16 code units.
+struct Decoded {
+  std::vector<char32_t> points;
+  std::vector<std::size_t> offsets;  // one more than points: the end
+};
+
+Decoded decode_line(std::string_view line) {
+  Decoded out;
+  std::size_t units = 0;
+  for (std::size_t pos = 0; pos < line.size();) {
+    const unicode::Decoded d = unicode::decode(line, pos);
+    pos += d.length;
+    out.points.push_back(d.code_point);
+    out.offsets.push_back(units);
+    units += d.code_point >= 0x10000 ? 2 : 1;
+  }
+  out.offsets.push_back(units);
+  return out;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text, bool loose) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find('\n', start);
+    std::string_view line =
+        text.substr(start, end == std::string_view::npos ? text.npos : end - start);
+    if (loose) {
+      // Blanks at the end of the line, a carriage return among them.
+      while (!line.empty()) {
+        std::size_t last = line.size() - 1;
+        while (last > 0 && (static_cast<unsigned char>(line[last]) & 0xC0) == 0x80) --last;
+        const char32_t c = unicode::decode(line, last).code_point;
+        if (c != '\r' && !unicode::is_white_space(c)) break;
+        line = line.substr(0, last);
+      }
+    }
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  if (loose) {
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  }
+  return lines;
+}
+
+bool same_point(char32_t a, char32_t b, bool loose) {
+  return a == b || (loose && unicode::fold_case(a) == unicode::fold_case(b));
+}
+
+bool same_line(std::string_view a, std::string_view b, bool loose) {
+  if (a == b) return true;
+  if (!loose) return false;
+  const Decoded x = decode_line(a);
+  const Decoded y = decode_line(b);
+  return std::ranges::equal(x.points, y.points,
+                            [](char32_t p, char32_t q) { return same_point(p, q, true); });
+}
+
+// The stretch between the longest common start and the longest common end of the two lines.
+void mark_difference(OutputDifference& d, bool loose) {
+  const Decoded e = decode_line(d.expected.value_or(""));
+  const Decoded g = decode_line(d.got.value_or(""));
+  const std::size_t shorter = std::min(e.points.size(), g.points.size());
+  std::size_t prefix = 0;
+  while (prefix < shorter && same_point(e.points[prefix], g.points[prefix], loose)) ++prefix;
+  std::size_t suffix = 0;
+  while (suffix < shorter - prefix && same_point(e.points[e.points.size() - 1 - suffix],
+                                                 g.points[g.points.size() - 1 - suffix], loose)) {
+    ++suffix;
+  }
+  d.expected_range = {e.offsets[prefix], e.offsets[e.points.size() - suffix]};
+  d.got_range = {g.offsets[prefix], g.offsets[g.points.size() - suffix]};
+}
+
+// ---- drawing ----
+
+constexpr double kTolerance = 0.5;
+
+bool near(double ax, double ay, double bx, double by) {
+  const double dx = ax - bx;
+  const double dy = ay - by;
+  return dx * dx + dy * dy <= kTolerance * kTolerance;
+}
+
+enum class Way { forward, backward };
+
+bool fits(const Segment& want, const Segment& got, double mx, double my, Way way) {
+  if (way == Way::forward) {
+    return near(want.x1, want.y1, got.x1 + mx, got.y1 + my) &&
+           near(want.x2, want.y2, got.x2 + mx, got.y2 + my);
+  }
+  return near(want.x1, want.y1, got.x2 + mx, got.y2 + my) &&
+         near(want.x2, want.y2, got.x1 + mx, got.y1 + my);
+}
+
+double middle_x(const Segment& s) {
+  return (s.x1 + s.x2) / 2;
+}
+
+// Pairs wanted and drawn segments, the drawn ones moved by (mx, my): first those drawn as
+// wanted, then those drawn the other way, then those in another colour.
+DrawingDifference pair_segments(std::span<const Segment> expected, std::span<const Segment> got,
+                                double mx, double my) {
+  // The drawn segments by the x of their middle, which lies within the tolerance of a match's.
+  std::vector<std::size_t> order(got.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::ranges::sort(order, {}, [&](std::size_t i) { return middle_x(got[i]); });
+  std::vector<double> middles(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) middles[i] = middle_x(got[order[i]]) + mx;
+
+  std::vector<bool> wanted_done(expected.size()), drawn_done(got.size());
+  DrawingDifference d;
+  d.moved_x = mx;
+  d.moved_y = my;
+  const auto pass = [&](auto&& accept) {
+    for (std::size_t w = 0; w < expected.size(); ++w) {
+      if (wanted_done[w]) continue;
+      const double x = middle_x(expected[w]);
+      for (auto at = std::ranges::lower_bound(middles, x - kTolerance);
+           at != middles.end() && *at <= x + kTolerance; ++at) {
+        const std::size_t g = order[static_cast<std::size_t>(at - middles.begin())];
+        if (!drawn_done[g] && accept(expected[w], got[g])) {
+          wanted_done[w] = drawn_done[g] = true;
+          break;
+        }
+      }
+    }
+  };
+  pass([&](const Segment& w, const Segment& g) {
+    return w.colour == g.colour && fits(w, g, mx, my, Way::forward);
+  });
+  pass([&](const Segment& w, const Segment& g) {
+    if (w.colour != g.colour || !fits(w, g, mx, my, Way::backward)) return false;
+    d.reversed.push_back(g);
+    return true;
+  });
+  pass([&](const Segment& w, const Segment& g) {
+    if (!fits(w, g, mx, my, Way::forward) && !fits(w, g, mx, my, Way::backward)) return false;
+    d.wrong_colour.push_back({w, g});
+    return true;
+  });
+  for (std::size_t w = 0; w < expected.size(); ++w) {
+    if (!wanted_done[w]) d.missing.push_back(expected[w]);
+  }
+  for (std::size_t g = 0; g < got.size(); ++g) {
+    if (!drawn_done[g]) d.extra.push_back(got[g]);
+  }
+  return d;
+}
+
+std::size_t faults(const DrawingDifference& d) {
+  return d.missing.size() + d.extra.size() + d.wrong_colour.size();
+}
+
+// Where the lowest corner of the drawing's bounds lies.
+std::pair<double, double> lowest_corner(std::span<const Segment> drawing) {
+  double x = std::numeric_limits<double>::infinity(), y = x;
+  for (const Segment& s : drawing) {
+    x = std::min({x, s.x1, s.x2});
+    y = std::min({y, s.y1, s.y2});
+  }
+  return drawing.empty() ? std::pair{0.0, 0.0} : std::pair{x, y};
+}
+
+// A shape may have been drawn anywhere. The moves tried: the one that lays the bounds over each
+// other, and those that lay the first wanted segment over a drawn one of the same length and
+// direction (so that one extra or missing segment does not spoil the rest).
+DrawingDifference pair_shapes(std::span<const Segment> expected, std::span<const Segment> got) {
+  constexpr std::size_t kMaxMoves = 16;
+  const auto [ex, ey] = lowest_corner(expected);
+  const auto [gx, gy] = lowest_corner(got);
+  DrawingDifference best = pair_segments(expected, got, ex - gx, ey - gy);
+  if (best.matches() || expected.empty()) return best;
+  const Segment& first = expected.front();
+  std::size_t tried = 0;
+  for (const Segment& g : got) {
+    if (tried == kMaxMoves) break;
+    for (const Way way : {Way::forward, Way::backward}) {
+      const double mx = first.x1 - (way == Way::forward ? g.x1 : g.x2);
+      const double my = first.y1 - (way == Way::forward ? g.y1 : g.y2);
+      if (!fits(first, g, mx, my, way)) continue;
+      ++tried;
+      DrawingDifference moved = pair_segments(expected, got, mx, my);
+      if (faults(moved) < faults(best)) best = std::move(moved);
+      if (best.matches()) return best;
+    }
+  }
+  return best;
+}
+
+bool wants(const LessonCheck& check, Comparison comparison) {
+  return std::ranges::find(check.compare, comparison) != check.compare.end();
+}
+
+}  // namespace
+
+ScriptedRun run_with_answers(const CompiledProgram& program, std::span<const std::string> answers,
+                             const RunLimits& limits, const std::atomic<bool>& cancel) {
+  ScriptedRun out;
+  Answers input(answers, out);
+  DrawingRecorder recorder(out.drawing);
+  out.result = run(program, limits, cancel, input, &recorder);
+  return out;
+}
+
+ScriptedRun run_with_answers(std::string_view source, std::span<const std::string> answers,
+                             const RunLimits& limits, const std::atomic<bool>& cancel) {
+  ScriptedRun out;
+  Answers input(answers, out);
+  DrawingRecorder recorder(out.drawing);
+  out.result = run_source(source, limits, cancel, input, &recorder);
+  return out;
+}
+
+std::optional<OutputDifference> compare_output(std::string_view expected, std::string_view got,
+                                               bool loose) {
+  if (expected == got) return std::nullopt;
+  const auto want = split_lines(expected, loose);
+  const auto have = split_lines(got, loose);
+  for (std::size_t i = 0; i < std::max(want.size(), have.size()); ++i) {
+    const bool both = i < want.size() && i < have.size();
+    if (both && same_line(want[i], have[i], loose)) continue;
+    OutputDifference d;
+    d.line = i + 1;
+    if (i < want.size()) d.expected = std::string(want[i]);
+    if (i < have.size()) d.got = std::string(have[i]);
+    mark_difference(d, loose);
+    return d;
+  }
+  return std::nullopt;
+}
+
+DrawingDifference compare_drawing(std::span<const Segment> expected, std::span<const Segment> got,
+                                  bool as_shape) {
+  return as_shape ? pair_shapes(expected, got) : pair_segments(expected, got, 0, 0);
+}
+
+bool is_budget_code(std::string_view code) {
+  return code >= "E301" && code <= "E307" && code.size() == 4;
+}
+
+CheckVerdict judge(const LessonCheck& wanted, ScriptedRun run) {
+  using Failure = CheckVerdict::Failure;
+  CheckVerdict v;
+  const RunResult& result = run.result;
+  if (!result.diagnostics.empty()) v.diagnostic = result.diagnostics.front();
+  v.unanswered = run.unanswered;
+  const bool wants_diagnostic = wants(wanted, Comparison::Diagnostic);
+  if (wants_diagnostic) v.wanted_diagnostic = wanted.diagnostic;
+  const bool ended_as_wanted =
+      wants_diagnostic && v.diagnostic && v.diagnostic->code == wanted.diagnostic;
+
+  const auto fail = [&](Failure failure) {
+    if (v.failure == Failure::None) v.failure = failure;
+  };
+  if (result.cancelled) {
+    fail(Failure::Cancelled);
+  } else if (!ended_as_wanted) {
+    if (run.unanswered) {
+      fail(Failure::Unanswered);
+    } else if (wants_diagnostic) {
+      fail(Failure::Diagnostic);
+    } else if (v.diagnostic) {
+      fail(is_budget_code(v.diagnostic->code) ? Failure::Budget : Failure::Error);
+    }
+  }
+
+  const bool loose = wants(wanted, Comparison::LooseOutput);
+  if (loose || wants(wanted, Comparison::Output)) {
+    v.output = compare_output(wanted.output, result.output, loose);
+    if (v.output) fail(Failure::Output);
+  }
+  const bool shape = wants(wanted, Comparison::Shape);
+  if (shape || wants(wanted, Comparison::Drawing)) {
+    v.drawing = compare_drawing(wanted.drawing, run.drawing, shape);
+    if (!v.drawing->matches()) fail(Failure::Drawing);
+  }
+  v.passed = v.failure == Failure::None;
+  v.run = std::move(run);
+  return v;
+}
+
+CheckVerdict check(const CompiledProgram& program, const LessonCheck& wanted,
+                   const RunLimits& limits, const std::atomic<bool>& cancel) {
+  return judge(wanted, run_with_answers(program, wanted.answers, limits, cancel));
+}
+
+std::vector<CheckVerdict> check_task(std::string_view source, std::span<const LessonCheck> checks,
+                                     const RunLimits& limits, const std::atomic<bool>& cancel,
+                                     std::size_t threads) {
+  std::vector<CheckVerdict> verdicts(checks.size());
+  const auto compiled = compile(source);
+  if (!compiled) {
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+      ScriptedRun failed;
+      failed.result.success = false;
+      failed.result.diagnostics = compiled.error();
+      verdicts[i] = judge(checks[i], std::move(failed));
+    }
+    return verdicts;
+  }
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i = next++; i < checks.size(); i = next++) {
+      verdicts[i] = check(*compiled, checks[i], limits, cancel);
+    }
+  };
+  const std::size_t helpers = std::min(std::max<std::size_t>(threads, 1), checks.size());
+  std::vector<std::jthread> pool;
+  for (std::size_t t = 1; t < helpers; ++t) pool.emplace_back(work);
+  work();
+  return verdicts;
+}
+
+std::expected<LessonCheck, CheckVerdict> record_check(std::string_view solution,
+                                                      std::vector<std::string> answers,
+                                                      std::vector<Comparison> compare,
+                                                      const RunLimits& limits,
+                                                      const std::atomic<bool>& cancel) {
+  LessonCheck check;
+  check.answers = std::move(answers);
+  check.compare = std::move(compare);
+  ScriptedRun run = run_with_answers(solution, check.answers, limits, cancel);
+  if (wants(check, Comparison::Output) || wants(check, Comparison::LooseOutput)) {
+    check.output = run.result.output;
+  }
+  if (wants(check, Comparison::Drawing) || wants(check, Comparison::Shape)) {
+    check.drawing = run.drawing;
+  }
+  if (wants(check, Comparison::Diagnostic) && !run.result.diagnostics.empty()) {
+    check.diagnostic = run.result.diagnostics.front().code;
+  }
+  CheckVerdict verdict = judge(check, std::move(run));
+  // A wanted diagnostic may not be a budget's or an unanswered question's: those say more about
+  // the machine and the answers than about the program.
+  if (verdict.passed && verdict.unanswered) {
+    verdict.failure = CheckVerdict::Failure::Unanswered;
+  } else if (verdict.passed && verdict.diagnostic && is_budget_code(verdict.diagnostic->code)) {
+    verdict.failure = CheckVerdict::Failure::Budget;
+  }
+  verdict.passed = verdict.failure == CheckVerdict::Failure::None;
+  if (!verdict.passed) return std::unexpected(std::move(verdict));
+  return check;
+}
+
+}  // namespace nuvra
