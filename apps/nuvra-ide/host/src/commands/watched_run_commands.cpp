@@ -52,8 +52,15 @@ struct Gathered {
   }
 };
 
+// Where a moment stands: its statement counted from 1, and whether the run went back to it
+// (started again: the page draws and writes anew from the output and drawing it brings).
+struct Place {
+  std::uint64_t statement = 0;
+  bool rewound = false;
+};
+
 Json moment_json(const std::string& run_id, std::uint64_t seq, const RunMoment& m,
-                 const Gathered& gathered, bool paused) {
+                 const Gathered& gathered, Place place, bool paused) {
   Json calls = Json::array();
   for (const ObservedCall& call : m.calls)
     calls.push_back({{"name", call.name}, {"line", call.line}, {"arguments", call.arguments}});
@@ -82,6 +89,8 @@ Json moment_json(const std::string& run_id, std::uint64_t seq, const RunMoment& 
               {"turtle", {{"x", m.turtle_x}, {"y", m.turtle_y}, {"heading", m.turtle_heading}}},
               {"output", gathered.output},
               {"output_at", gathered.output_at},
+              {"step", place.statement},
+              {"rewound", place.rewound},
               {"paused", paused}};
 }
 
@@ -111,6 +120,7 @@ class PageWatcher final : public PageObserver {
             done = true;
           } else if (!paused_ || (!pause_shown_ && c.unacknowledged == 0)) {
             c.stepping = true;  // from a stopping point the run goes on as the page says
+            c.paused_at = statements_;
             paused_ = true;
             show_pause = c.unacknowledged == 0;  // else once the page has taken the moment before
           } else {
@@ -141,9 +151,17 @@ class PageWatcher final : public PageObserver {
   // At full speed the page needs a moment only now and then, and none while it has not taken
   // the last one.
   bool wants_moment(std::uint64_t line) override {
+    ++statements_;
     auto control = lock_member(control_->data);
     if (!control) return true;
-    const WatchControl::Data& c = **control;
+    WatchControl::Data& c = **control;
+    if (c.replay_to != 0) {  // going back: at full speed, unseen, to the statement before
+      if (statements_ < c.replay_to) return false;
+      c.replay_to = 0;
+      c.stepping = true;
+      c.released = false;
+      return true;
+    }
     if (c.stepping || c.step_ms != 0 || c.stop_lines.contains(line)) return true;
     return c.unacknowledged == 0 && Clock::now() - last_event_ >= kEventInterval;
   }
@@ -151,10 +169,25 @@ class PageWatcher final : public PageObserver {
   void run_ended(const RunMoment& moment) override {
     if (moment.line == 0) return;  // not one statement began
     gather(moment);
-    end_ = moment_json(run_id_, ++sent_, last_, gathered_, false);
+    end_ = moment_json(run_id_, ++sent_, last_, gathered_, {statements_, rewound_}, false);
   }
 
   Json end_moment() const override { return end_; }
+
+  bool going_back(std::atomic<bool>& cancel) override {
+    {
+      auto control = lock_member(control_->data);
+      if (!control || (*control)->replay_to == 0 || (*control)->stopped) return false;
+      cancel.store(false);  // under the control, which a stop takes first
+    }
+    gathered_ = {};
+    output_seen_ = 0;
+    statements_ = 0;
+    rewound_ = true;
+    end_ = Json();
+    paused_ = pause_shown_ = false;
+    return true;
+  }
 
  private:
   void gather(const RunMoment& moment) {
@@ -182,12 +215,14 @@ class PageWatcher final : public PageObserver {
       if (!control || (*control)->unacknowledged != 0) return false;
       seq = (*control)->unacknowledged = ++sent_;
     }
-    const Json moment = moment_json(run_id_, seq, last_, gathered_, paused);
+    const Json moment =
+        moment_json(run_id_, seq, last_, gathered_, {statements_, rewound_}, paused);
     if (!events_.emit("nuvra-trace", moment)) {
       auto control = lock_member(control_->data);  // no page took it, nor will
       if (control && (*control)->unacknowledged == seq) (*control)->unacknowledged = 0;
     }
     gathered_.clear();
+    rewound_ = false;
     last_event_ = Clock::now();
     return true;
   }
@@ -199,10 +234,12 @@ class PageWatcher final : public PageObserver {
   Gathered gathered_;
   std::size_t output_seen_ = 0;
   Clock::time_point last_event_{};
-  std::uint64_t sent_ = 0;    // moments numbered so far
-  Json end_;                  // the state the run ended in
-  bool paused_ = false;       // at the current statement
-  bool pause_shown_ = false;  // and the page was sent the pause
+  std::uint64_t sent_ = 0;        // moments numbered so far, over every start of the run
+  std::uint64_t statements_ = 0;  // begun since the run started (again)
+  bool rewound_ = false;          // started again, and the page not yet told
+  Json end_;                      // the state the run ended in
+  bool paused_ = false;           // at the current statement
+  bool pause_shown_ = false;      // and the page was sent the pause
 };
 
 std::uint64_t step_ms_of(const Arguments& read) {
@@ -288,6 +325,31 @@ void CommandTable::add_watched_run_commands() {
           c.released = true;
         });
       });
+
+  // Back to the statement before the pause: the run starts again with the answers it was given
+  // and pauses there unseen by the child until then. False at the first statement.
+  add("step_back", Runs::OnEventLoop, [](HostContext& host, const Json& args) -> CommandResult {
+    const std::string run_id = Arguments("step_back", args).text("runId");
+    auto active = lock_member(host.state.active_run);
+    if (!active) return failure(active.error());
+    if (!**active) return failure(kNoRunningProgram);
+    const ActiveRun& run = ***active;
+    if (run.run_id != run_id || run.cancel->load()) return failure(kAlreadyStopped);
+    if (!run.watch) return failure(kNotWatched);
+    {
+      auto data = lock_member(run.watch->data);
+      if (!data) return failure(data.error());
+      WatchControl::Data& c = **data;
+      if (!c.stepping || c.paused_at <= 1) return Json(false);
+      c.replay_to = c.paused_at - 1;
+      c.unacknowledged = 0;
+      c.released = false;
+    }
+    run.cancel->store(true);
+    run.slot->wake.notify_all();
+    run.watch->wake.notify_all();
+    return Json(true);
+  });
 
   // The page took the moment `seq`: the next may go, and a pause that waited for it goes now.
   add("trace_taken", Runs::OnEventLoop, [](HostContext& host, const Json& args) -> CommandResult {

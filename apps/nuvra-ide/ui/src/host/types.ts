@@ -39,6 +39,8 @@ export interface TraceEvent {
   turtle: { x: number; y: number; heading: number };
   output: string; // written since the last event
   output_at: number; // where that text begins in the whole output, in UTF-16 code units
+  step: number; // the statement, counted from 1 since the run started
+  rewound: boolean; // the run went back: the output and drawing begin anew with this event
   paused: boolean;
 }
 

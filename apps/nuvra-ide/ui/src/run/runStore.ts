@@ -25,7 +25,7 @@ const IDLE: RunState = { running: false, watchedTab: null, trace: null, request:
 // finished, the keyboard's place once it ended.
 export interface RunSurroundings {
   inSight(): void;
-  watching(): void; // a watched run began
+  watching(): void; // a watched run began, or its question was answered
   finished(result: RunResult): void; // not told of a watched run the child stopped
   ended(): void;
   notify(text: string): void;
@@ -57,10 +57,12 @@ export class RunStore extends Store<RunState> {
           this.set({ partialOutput: request.stdout, answer: "", submitting: false, request });
           around.inSight(); // a question is never asked out of sight
         },
-        answered: (request) =>
+        answered: (request) => {
           this.update((s) =>
             s.request && s.request.request_id === request.request_id && s.request.run_id === request.run_id ? { ...s, request: null } : s,
-          ),
+          );
+          if (this.get().watchedTab !== null) around.watching(); // back to the variables the answer changes
+        },
         finished: (result, tabKey, source) => {
           // Stopping is how a child ends watching: no problem to show, and the view stays.
           const stopped = result.cancelled && this.get().watchedTab !== null;
@@ -98,6 +100,14 @@ export class RunStore extends Store<RunState> {
     if (!this.runs.current) return this.watch(tab, ready, { stepMs: 0, stopLines });
     this.resume(false);
     return this.runs.step();
+  }
+
+  // A paused run goes one statement back, from any but the first.
+  stepBack(): Promise<void> {
+    const trace = this.get().trace;
+    if (!this.paused || !trace || trace.step <= 1) return Promise.resolve();
+    this.resume(false);
+    return this.runs.stepBack();
   }
 
   // A paused run goes on at `speed`.

@@ -17,6 +17,8 @@ const event = (change: Partial<TraceEvent> = {}): TraceEvent => ({
   turtle: { x: 0, y: 0, heading: -90 },
   output: "",
   output_at: 0,
+  step: 1,
+  rewound: false,
   paused: true,
   ...change,
 });
@@ -198,6 +200,26 @@ describe("a watched run in the run store", () => {
     await running;
     expect(s.runs.get()).toMatchObject({ running: false, partialOutput: "0\n3\n", trace: { line: 5, paused: false, variables: [global("s", "3")] } });
     expect(s.runs.get().lastRun?.result).toEqual(result("0\n3\n"));
+  });
+
+  it("goes a step back from any but the first, and draws and writes anew from the event that went back", async () => {
+    const s = setUp();
+    const running = s.runs.step(tab, true, []);
+    const line = (y: number) => [{ x1: 0, y1: 0, x2: 0, y2: y, colour: "#3b82f6" }];
+    s.trace(event({ line: 1, step: 1 }));
+    await s.runs.stepBack(); // at the first statement: nowhere to go
+    expect(s.calls.some(([c]) => c === "step_back")).toBe(false);
+    await s.runs.step(tab, true, []);
+    s.trace(event({ line: 2, step: 2, output: "a\n", segments: line(-10), turtle: { x: 0, y: -10, heading: -90 } }));
+    await s.runs.step(tab, true, []);
+    s.trace(event({ line: 3, step: 3, output: "b\n", output_at: 2, segments: line(-20), turtle: { x: 0, y: -20, heading: -90 } }));
+    await s.runs.stepBack();
+    expect(s.calls.at(-1)).toEqual(["step_back", { runId: "run-1" }]);
+    expect(s.runs.paused).toBe(false); // until the run is back
+    s.trace(event({ line: 2, step: 2, rewound: true, output: "a\n", segments: line(-10), turtle: { x: 0, y: -10, heading: -90 } }));
+    expect(s.runs.get()).toMatchObject({ partialOutput: "a\n", trace: { line: 2, step: 2, paused: true, picture: { segments: 1 } } });
+    s.finish(result("a\nb\n"));
+    await running;
   });
 
   it("ends quietly when the child stops it: no problem, the view the child looked at", async () => {

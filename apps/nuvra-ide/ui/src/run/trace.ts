@@ -11,6 +11,7 @@ export const statementsPerSecond = (speed: number): number => Math.round(1000 / 
 
 export interface Trace {
   line: number;
+  step: number; // the statement, counted from 1: one step back is possible past the first
   column: number;
   calls: TraceEvent["calls"];
   returned: TracedReturn[]; // what the calls that ended since the last step gave back
@@ -37,13 +38,14 @@ export function followTrace(before: Trace | null, event: TraceEvent): Trace {
   }
   return {
     line: event.line,
+    step: event.step ?? 0,
     column: event.column,
     calls: event.calls,
     returned: event.returned ?? [],
     variables: event.variables,
     changed,
     paused: event.paused,
-    picture: (before?.picture ?? EMPTY_PICTURE).with(event.segments, event.turtle),
+    picture: (before && !event.rewound ? before.picture : EMPTY_PICTURE).with(event.segments, event.turtle),
   };
 }
 

@@ -1,4 +1,4 @@
-import { FilePlus2, FolderOpen, Footprints, Gauge, Loader2, Moon, Play, Rabbit, Save, SaveAll, Settings as SettingsIcon, Square, Sun, Turtle } from "lucide-react";
+import { FilePlus2, FolderOpen, Footprints, StepBack, Gauge, Loader2, Moon, Play, Rabbit, Save, SaveAll, Settings as SettingsIcon, Square, Sun, Turtle } from "lucide-react";
 import { memo, type ReactElement } from "react";
 import logo from "../assets/logo.svg";
 import { FULL_SPEED, statementsPerSecond } from "../run/trace";
@@ -24,7 +24,7 @@ export const TopBar = memo(function TopBar({ page, onSettings }: { page: Page; o
   const { workbench, runs, settings } = page;
   const t = useTexts(page);
   const { theme, speed } = useSelected([settings], () => ({ theme: settings.get().theme, speed: settings.get().runSpeed }), sameFields);
-  const { hasTab, ready, running, watched, paused } = useSelected(
+  const { hasTab, ready, running, watched, paused, back } = useSelected(
     [workbench, runs],
     () => {
       const { tabs, activeKey, ready } = workbench.get();
@@ -32,7 +32,8 @@ export const TopBar = memo(function TopBar({ page, onSettings }: { page: Page; o
       const run = runs.get();
       // watched: the run under way is watched, in the tab shown; another tab's is not steered here
       const watched = run.watchedTab !== null && run.watchedTab === shown?.key;
-      return { hasTab: shown !== undefined, ready, running: run.running, watched, paused: watched && run.running && run.trace?.paused === true };
+      const paused = watched && run.running && run.trace?.paused === true;
+      return { hasTab: shown !== undefined, ready, running: run.running, watched, paused, back: paused && run.trace!.step > 1 };
     },
     sameFields,
   );
@@ -43,6 +44,7 @@ export const TopBar = memo(function TopBar({ page, onSettings }: { page: Page; o
     running,
     watched,
     paused,
+    back,
     speed,
     ready,
     onBrand: () => workbench.showView("editor"),
@@ -51,6 +53,7 @@ export const TopBar = memo(function TopBar({ page, onSettings }: { page: Page; o
     onSave: page.saveActive,
     onRun: runActive,
     onStep: () => void page.step(),
+    onStepBack: () => void page.stepBack(),
     onContinue: runActive,
     onSpeed: (speed: number) => page.setSpeed(speed),
     onStop: page.stop,
@@ -104,6 +107,12 @@ export const TopBar = memo(function TopBar({ page, onSettings }: { page: Page; o
           icon={<Footprints size={16} />}
           disabled={p.running ? !p.watched : !p.hasTab || !p.ready}
           onClick={p.onStep}
+        />
+        <ToolButton
+          label={labelled(t.stepBack, "Shift+F10")}
+          icon={<StepBack size={16} />}
+          disabled={!p.back}
+          onClick={p.onStepBack}
         />
         <button className="tool stop-button" title={`${t.stop} · Shift+F5`} aria-label={`${t.stop} · Shift+F5`} disabled={!p.running} onClick={p.onStop}>
           <Square size={12} fill="currentColor" />

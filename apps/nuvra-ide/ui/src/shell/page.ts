@@ -270,6 +270,9 @@ export function createPage() {
       return runs.step(tab, workbench.get().ready, stopPoints.of(tab?.key));
     },
 
+    // Shift+F10: the paused run one statement back.
+    stepBack: () => (watchedElsewhere() ? Promise.resolve() : runs.stepBack()),
+
     setSpeed(speed: number) {
       settings.change({ runSpeed: speed });
       void runs.speedChanged(speed);

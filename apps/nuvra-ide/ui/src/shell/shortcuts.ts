@@ -1,5 +1,5 @@
 // The page's keys, read from a key-down event: one table for the window and the editor.
-export type ShortcutAction = "save" | "saveAs" | "open" | "new" | "run" | "stop" | "step" | "escape" | "nextRegion" | "previousRegion";
+export type ShortcutAction = "save" | "saveAs" | "open" | "new" | "run" | "stop" | "step" | "stepBack" | "escape" | "nextRegion" | "previousRegion";
 
 export interface KeyLike {
   key: string;
@@ -12,7 +12,7 @@ export interface KeyLike {
 
 export function shortcutOf(e: KeyLike): ShortcutAction | null {
   if (e.key === "F5") return e.shiftKey ? "stop" : "run";
-  if (e.key === "F10" && !e.shiftKey && !e.ctrlKey && !e.metaKey && !e.altKey) return "step";
+  if (e.key === "F10" && !e.ctrlKey && !e.metaKey && !e.altKey) return e.shiftKey ? "stepBack" : "step";
   if (e.key === "Escape") return "escape";
   if (e.key === "F6" && !e.ctrlKey && !e.metaKey && !e.altKey) return e.shiftKey ? "previousRegion" : "nextRegion";
   if (!(e.ctrlKey || e.metaKey) || e.altKey) return null;

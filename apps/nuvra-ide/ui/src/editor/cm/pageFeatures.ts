@@ -180,6 +180,22 @@ class StopMarker extends GutterMarker {
   }
 }
 
+// Beside a line that runs and has no dot: a faint one under the pointer says a click sets one.
+class StopSpot extends GutterMarker {
+  constructor(readonly title: string) {
+    super();
+  }
+  eq(other: StopSpot) {
+    return other.title === this.title;
+  }
+  toDOM() {
+    const spot = document.createElement("div");
+    spot.className = "nuvra-stop-spot";
+    spot.title = this.title;
+    return spot;
+  }
+}
+
 // Keeps the gutter as wide as a dot while no line has one.
 class StopSpacer extends GutterMarker {
   toDOM() {
@@ -267,6 +283,9 @@ export function stopPoints(hooks: () => StopHooks): Extension {
     gutter({
       class: "cm-nuvra-stops",
       markers: (view) => view.state.field(stopField).set,
+      lineMarker: (view, line, others) =>
+        others.length || NEVER_RUNS.test(view.state.doc.lineAt(line.from).text) ? null : new StopSpot(view.state.field(stopField).title),
+      lineMarkerChange: (update) => update.docChanged || update.startState.field(stopField) !== update.state.field(stopField),
       initialSpacer: () => new StopSpacer(),
       domEventHandlers: {
         mousedown(view, line) {
