@@ -9,27 +9,31 @@
 #include <string_view>
 #include <vector>
 
+#include "lesson/lesson_command.hpp"
 #include "line_input.hpp"
 #include "nuvra/core/compiler.hpp"
 #include "nuvra/core/json.hpp"
-#include "nuvra/core/source_limits.hpp"
-#include "nuvra/core/text.hpp"
 #include "nuvra/core/vm.hpp"
 #include "nuvra/files/utf8_paths.hpp"
 #include "nuvra/files/whole_file.hpp"
+#include "program_file.hpp"
 #include "terminal/terminal.hpp"
 #include "trace_writer.hpp"
 
 namespace {
 
+using nuvra::cli::print_diagnostic;
+using nuvra::cli::read_source;
+
 constexpr int kExitOk = 0;
 constexpr int kExitDiagnostic = 1;
 constexpr int kExitUsage = 2;
 
-constexpr std::string_view kUsage =
+const std::string kUsage =
     "Usage: nuvra check FILE | nuvra listing FILE | nuvra run [--json] [--svg OUT] "
     "[--trace TRACE] [--max-instructions N] [--max-output-bytes N] [--max-segments N] "
-    "[--timeout-ms N] FILE";
+    "[--timeout-ms N] FILE | " +
+    std::string(nuvra::cli::kLessonUsage);
 
 // The default budgets are the IDE's, and the help says what they are.
 std::string help_text() {
@@ -57,9 +61,7 @@ std::string help_text() {
              "                     (one JSON object a line)\n"
              "    --max-instructions N, --max-output-bytes N, --max-segments N, --timeout-ms N\n"
              "                     other budgets (") +
-         budgets +
-         ")\n"
-         "  nuvra --version    print the version\n";
+         budgets + ")\n" + nuvra::cli::lesson_help() + "  nuvra --version    print the version\n";
 }
 
 std::atomic<bool> g_cancel{false};
@@ -73,28 +75,6 @@ int usage_error(std::string_view message) {
   return kExitUsage;
 }
 
-// The file's bytes, unchanged, or a one-line reason. Only regular files are read (a FIFO would
-// block and a device never end), and never more than one byte over the source limit: the core
-// reports the oversized program itself.
-std::optional<std::string> read_source(const std::string& path, std::string& error) {
-  using nuvra::files::ReadFailure;
-  const auto bytes = nuvra::files::read_regular_file(nuvra::files::path_of_utf8(path),
-                                                     nuvra::SourceLimits::max_source_bytes + 1,
-                                                     nuvra::files::Beyond::cut);
-  if (!bytes) {
-    error = path + ": " +
-            (bytes.error().kind == ReadFailure::not_regular ? "not a regular file"
-                                                            : bytes.error().description);
-    return std::nullopt;
-  }
-  // An oversized file is cut at any byte; the core refuses it for its size before its text.
-  if (bytes->size() <= nuvra::SourceLimits::max_source_bytes && !nuvra::is_valid_utf8(*bytes)) {
-    error = "Faýl UTF-8 bolmaly.";
-    return std::nullopt;
-  }
-  return *bytes;
-}
-
 int check(const std::vector<std::string_view>& args) {
   if (args.size() != 1) return usage_error(kUsage);
   std::string error;
@@ -104,8 +84,6 @@ int check(const std::vector<std::string_view>& args) {
   std::cout << nuvra::dump_json(nuvra::to_json(diagnostics)) << '\n';
   return diagnostics.empty() ? kExitOk : kExitDiagnostic;
 }
-
-void print_diagnostic(const std::string& file, const nuvra::Diagnostic& d);
 
 int listing(const std::vector<std::string_view>& args) {
   if (args.size() != 1) return usage_error(kUsage);
@@ -166,13 +144,6 @@ std::optional<RunOptions> parse_run_options(const std::vector<std::string_view>&
   }
   if (!have_file) return std::nullopt;
   return options;
-}
-
-void print_diagnostic(const std::string& file, const nuvra::Diagnostic& d) {
-  std::cerr << file << ':' << d.line << ':' << d.column << ": " << d.code << ": " << d.message
-            << '\n'
-            << "  Maslahat: " << d.suggestion << '\n'
-            << "  (" << d.original_message << ")\n";
 }
 
 // Whether two names are one file: by identity when both exist (a hard link or a link to it is the
@@ -296,5 +267,9 @@ int main(int argc, char** argv) {
   if (command == "check") return with_output_checked(check(args));
   if (command == "listing") return with_output_checked(listing(args));
   if (command == "run") return with_output_checked(run(args));
+  if (command == "lesson") {
+    nuvra::cli::terminal::on_interrupt(on_interrupt);
+    return with_output_checked(nuvra::cli::lesson_command(args, g_cancel));
+  }
   return usage_error(kUsage);
 }

@@ -1,6 +1,7 @@
 #include "nuvra/core/check.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -198,8 +199,13 @@ DrawingDifference pair_segments(std::span<const Segment> expected, std::span<con
   return d;
 }
 
-std::size_t faults(const DrawingDifference& d) {
-  return d.missing.size() + d.extra.size() + d.wrong_colour.size();
+// Between two ways of laying a shape over another, the one with fewer faults, then with fewer
+// segments the other way round.
+bool better(const DrawingDifference& a, const DrawingDifference& b) {
+  const auto faults = [](const DrawingDifference& d) {
+    return std::pair(d.missing.size() + d.extra.size() + d.wrong_colour.size(), d.reversed.size());
+  };
+  return faults(a) < faults(b);
 }
 
 // Where the lowest corner of the drawing's bounds lies.
@@ -213,29 +219,38 @@ std::pair<double, double> lowest_corner(std::span<const Segment> drawing) {
 }
 
 // A shape may have been drawn anywhere. The moves tried: the one that lays the bounds over each
-// other, and those that lay the first wanted segment over a drawn one of the same length and
-// direction (so that one extra or missing segment does not spoil the rest).
+// other, and those that lay one of the first wanted segments over a drawn one of the same length
+// and direction (so that a segment too many or too few does not spoil the rest).
 DrawingDifference pair_shapes(std::span<const Segment> expected, std::span<const Segment> got) {
   constexpr std::size_t kMaxMoves = 16;
+  constexpr std::size_t kWantedTried = 8;
   const auto [ex, ey] = lowest_corner(expected);
   const auto [gx, gy] = lowest_corner(got);
   DrawingDifference best = pair_segments(expected, got, ex - gx, ey - gy);
-  if (best.matches() || expected.empty()) return best;
-  const Segment& first = expected.front();
   std::size_t tried = 0;
-  for (const Segment& g : got) {
-    if (tried == kMaxMoves) break;
-    for (const Way way : {Way::forward, Way::backward}) {
-      const double mx = first.x1 - (way == Way::forward ? g.x1 : g.x2);
-      const double my = first.y1 - (way == Way::forward ? g.y1 : g.y2);
-      if (!fits(first, g, mx, my, way)) continue;
-      ++tried;
-      DrawingDifference moved = pair_segments(expected, got, mx, my);
-      if (faults(moved) < faults(best)) best = std::move(moved);
-      if (best.matches()) return best;
+  for (std::size_t w = 0; w < expected.size() && w < kWantedTried; ++w) {
+    const Segment& want = expected[w];
+    for (const Segment& g : got) {
+      for (const Way way : {Way::forward, Way::backward}) {
+        if (best.matches() || tried == kMaxMoves) return best;
+        const double mx = want.x1 - (way == Way::forward ? g.x1 : g.x2);
+        const double my = want.y1 - (way == Way::forward ? g.y1 : g.y2);
+        if (!fits(want, g, mx, my, way)) continue;
+        ++tried;
+        DrawingDifference moved = pair_segments(expected, got, mx, my);
+        if (better(moved, best)) best = std::move(moved);
+      }
     }
   }
   return best;
+}
+
+// The run of a program that did not compile: its diagnostic, and nothing else.
+ScriptedRun not_compiled(const DiagnosticList& diagnostics) {
+  ScriptedRun out;
+  out.result.success = false;
+  out.result.diagnostics = diagnostics;
+  return out;
 }
 
 bool wants(const LessonCheck& check, Comparison comparison) {
@@ -255,10 +270,14 @@ ScriptedRun run_with_answers(const CompiledProgram& program, std::span<const std
 
 ScriptedRun run_with_answers(std::string_view source, std::span<const std::string> answers,
                              const RunLimits& limits, const std::atomic<bool>& cancel) {
-  ScriptedRun out;
-  Answers input(answers, out);
-  DrawingRecorder recorder(out.drawing);
-  out.result = run_source(source, limits, cancel, input, &recorder);
+  const auto start = std::chrono::steady_clock::now();
+  const auto compiled = compile(source);
+  ScriptedRun out = compiled ? run_with_answers(*compiled, answers, limits, cancel)
+                             : not_compiled(compiled.error());
+  out.result.execution_time_ms =
+      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count());
   return out;
 }
 
@@ -342,10 +361,7 @@ std::vector<CheckVerdict> check_task(std::string_view source, std::span<const Le
   const auto compiled = compile(source);
   if (!compiled) {
     for (std::size_t i = 0; i < checks.size(); ++i) {
-      ScriptedRun failed;
-      failed.result.success = false;
-      failed.result.diagnostics = compiled.error();
-      verdicts[i] = judge(checks[i], std::move(failed));
+      verdicts[i] = judge(checks[i], not_compiled(compiled.error()));
     }
     return verdicts;
   }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "nuvra/core/json.hpp"
 #include "nuvra/core/text.hpp"
 #include "unicode.hpp"
 
@@ -25,29 +26,6 @@ constexpr std::array<std::pair<Comparison, std::string_view>, 5> kComparisonName
 
 // A segment's coordinates are those a drawing can reach.
 constexpr double kMaxCoordinate = 1'000'000;
-
-// Deeper than the bound at any point of the text, outside strings: the parser recurses.
-bool nested_too_deep(std::string_view text) {
-  std::size_t depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > LessonLimits::max_depth) return true;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
 
 // Which control characters a text may hold: none, or line breaks and tabs.
 enum class Lines { one, many, any };
@@ -367,7 +345,8 @@ std::expected<Lesson, LessonError> read_lesson(std::string_view bytes) {
   if (bytes.size() > LessonLimits::max_pack_bytes)
     return std::unexpected(LessonError{Kind::TooLarge, "", ""});
   if (!is_valid_utf8(bytes)) return std::unexpected(LessonError{Kind::NotUtf8, "", ""});
-  if (nested_too_deep(bytes)) return std::unexpected(LessonError{Kind::NotJson, "", ""});
+  if (json_nested_deeper_than(bytes, LessonLimits::max_depth))
+    return std::unexpected(LessonError{Kind::NotJson, "", ""});
   const Json json = Json::parse(bytes, nullptr, /*allow_exceptions=*/false);
   if (json.is_discarded()) return std::unexpected(LessonError{Kind::NotJson, "", ""});
 

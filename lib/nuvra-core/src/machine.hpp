@@ -26,10 +26,10 @@ struct RunError {
 
 // Handlers of their own for the commonest forms of some instructions, picked once when the
 // program is linked: each runs and counts as the instruction it stands for, without looking
-// again at what its operands already say.
-#define NUVRA_SPECIAL_HANDLERS(X) \
-  X(LoadLocal)                    \
-  X(StoreLocal)                   \
+// again at what its operands already say. A LocalAnd handler runs a local's load, the number
+// pushed after it and the operator after that in one go, counted as the three, when none of the
+// three could stop the run; otherwise the load runs alone.
+#define NUVRA_NUMBER_OPERATORS(X) \
   X(Add)                          \
   X(Subtract)                     \
   X(Multiply)                     \
@@ -38,7 +38,20 @@ struct RunError {
   X(Less)                         \
   X(LessEqual)                    \
   X(Greater)                      \
-  X(GreaterEqual)                 \
+  X(GreaterEqual)
+#define NUVRA_SPECIAL_HANDLERS(X) \
+  X(LoadLocal)                    \
+  X(StoreLocal)                   \
+  NUVRA_NUMBER_OPERATORS(X)       \
+  X(LocalAndAdd)                  \
+  X(LocalAndSubtract)             \
+  X(LocalAndMultiply)             \
+  X(LocalAndEqual)                \
+  X(LocalAndNotEqual)             \
+  X(LocalAndLess)                 \
+  X(LocalAndLessEqual)            \
+  X(LocalAndGreater)              \
+  X(LocalAndGreaterEqual)         \
   X(End)
 
 enum class Handler : std::uint8_t {
@@ -50,6 +63,10 @@ enum class Handler : std::uint8_t {
 
 static_assert(static_cast<std::size_t>(Handler::Pop) == static_cast<std::size_t>(Op::Pop),
               "an instruction's own handler has its number");
+static_assert(static_cast<int>(Handler::LocalAndGreaterEqual) -
+                      static_cast<int>(Handler::LocalAndAdd) ==
+                  static_cast<int>(Handler::GreaterEqual) - static_cast<int>(Handler::Add),
+              "an operator's LocalAnd handler is as far from the first as its own");
 
 // An instruction as the machine runs it, 32 bytes: variable names resolved to slots.
 struct Step {
@@ -82,7 +99,7 @@ struct FunctionLayout {
   std::uint64_t entry;
   std::size_t params;
   std::size_t slots;                      // params first, then every other name the body assigns
-  std::vector<LocalSlot> storage;         // made at the first call
+  std::vector<LocalSlot> storage;         // one for each slot
   std::vector<std::uint32_t> slot_names;  // each slot's name, as an index into the names
 };
 
@@ -159,7 +176,6 @@ class Machine {
   bool repeat_start();  // true when the count is 0 and the body is skipped
   void make_array(const Step& step);
   void index_get();
-  void make_storage(FunctionLayout& function);
   void call_builtin(BuiltinFunction function);
   Value giriz(const Value& prompt);
 

@@ -48,6 +48,8 @@ NUVRA_KEEP_EACH_JUMP void Machine::execute_loop() {
   // lowers by one, so the one counter an instruction touches is the countdown.
   std::uint32_t countdown = clock_countdown_;
   std::uint64_t mark = executed_ + countdown;
+  // Read through a register of its own: the member would be read again after every store.
+  const std::atomic<bool>& cancel = cancel_;
 #define NUVRA_EXECUTED() (mark - countdown)
   // Takes the countdown back from the member, which a function may have changed (see
   // read_clock_soon), keeping the count.
@@ -72,7 +74,7 @@ NUVRA_KEEP_EACH_JUMP void Machine::execute_loop() {
   // resets the countdown, so a watched run compares it every time.
 #define NUVRA_CHECKS()                                                                   \
   do {                                                                                   \
-    if (cancel_.load(std::memory_order_relaxed)) fail(Problem::Cancelled);               \
+    if (cancel.load(std::memory_order_relaxed)) fail(Problem::Cancelled);                \
     if (countdown == 1) {                                                                \
       check_budgets(NUVRA_EXECUTED());                                                   \
       ++clock_countdown_; /* this instruction's share, taken below */                    \
@@ -241,7 +243,6 @@ NUVRA_KEEP_EACH_JUMP void Machine::execute_loop() {
           variable_bytes_ + bytes > MachineLimits::max_memory_bytes) {
         fail(Problem::MemoryLimit);
       }
-      if (function.storage.size() < function.slots) make_storage(function);
       if constexpr (Watched) note_call(arguments, k);
       frames_.push() = CallFrame{saved_.size(),     static_cast<std::uint64_t>(ip - code),
                                  NUVRA_DEPTH() - k, loops_.size(),
@@ -370,6 +371,58 @@ NUVRA_KEEP_EACH_JUMP void Machine::execute_loop() {
     NUVRA_NUMBERS_GIVE(left.overwrite_plain(Value::boolean(a >= b)));
 #undef NUVRA_NUMBER
 #undef NUVRA_NUMBERS_GIVE
+
+    // A local, a number and an operator: the load runs alone when a budget could stop one of
+    // the three, when the local is not a number of this activation, or when the result is not
+    // finite, so every stop and every fault comes at the instruction it would without the
+    // join. A watched run stops before each statement, so it runs them one by one.
+#define NUVRA_LOCAL_AND(make)                                                                  \
+  do {                                                                                         \
+    if constexpr (!Watched) {                                                                  \
+      if (countdown > 3 && !frames_.empty() && stack_.end_pointer() - sp >= 2) {               \
+        const LocalSlot& local = locals_[step->local];                                         \
+        if (local.activation == activation_ && local.value.is_number() &&                      \
+            variable_bytes_ + stack_.bytes_below(sp + 2) <= MachineLimits::max_memory_bytes) { \
+          const double a = local.value.as_number();                                            \
+          const double b = step[1].number;                                                     \
+          make;                                                                                \
+        }                                                                                      \
+      }                                                                                        \
+    }                                                                                          \
+    goto LoadLocal;                                                                            \
+  } while (false)
+#define NUVRA_GIVE(value)                                               \
+  if (cancel.load(std::memory_order_relaxed)) fail(Problem::Cancelled); \
+  (sp++)->overwrite_plain(value);                                       \
+  countdown -= 3;                                                       \
+  ip += 2;                                                              \
+  NUVRA_NEXT()
+#define NUVRA_GIVE_NUMBER(expression)  \
+  const double result = expression;    \
+  if (std::isfinite(result)) {         \
+    NUVRA_GIVE(Value::number(result)); \
+  }
+  LocalAndAdd:
+    NUVRA_LOCAL_AND(NUVRA_GIVE_NUMBER(a + b));
+  LocalAndSubtract:
+    NUVRA_LOCAL_AND(NUVRA_GIVE_NUMBER(a - b));
+  LocalAndMultiply:
+    NUVRA_LOCAL_AND(NUVRA_GIVE_NUMBER(a * b));
+  LocalAndEqual:
+    NUVRA_LOCAL_AND(NUVRA_GIVE(Value::boolean(a == b)));
+  LocalAndNotEqual:
+    NUVRA_LOCAL_AND(NUVRA_GIVE(Value::boolean(a != b)));
+  LocalAndLess:
+    NUVRA_LOCAL_AND(NUVRA_GIVE(Value::boolean(a < b)));
+  LocalAndLessEqual:
+    NUVRA_LOCAL_AND(NUVRA_GIVE(Value::boolean(a <= b)));
+  LocalAndGreater:
+    NUVRA_LOCAL_AND(NUVRA_GIVE(Value::boolean(a > b)));
+  LocalAndGreaterEqual:
+    NUVRA_LOCAL_AND(NUVRA_GIVE(Value::boolean(a >= b)));
+#undef NUVRA_GIVE_NUMBER
+#undef NUVRA_GIVE
+#undef NUVRA_LOCAL_AND
   } catch (...) {
     stack_.set_top(sp);
     executed_ = NUVRA_EXECUTED();

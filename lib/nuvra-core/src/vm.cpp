@@ -138,9 +138,8 @@ void Machine::link(const CompiledProgram& program) {
     std::vector<std::uint32_t> slot_names(static_cast<std::size_t>(next));
     for (const auto& [name, slot] : slots) slot_names[static_cast<std::size_t>(slot)] = name;
     functions_.push_back(FunctionLayout{std::min<std::uint64_t>(info.entry, code_.size()),
-                                        info.params.size(),
-                                        static_cast<std::size_t>(next),
-                                        {},
+                                        info.params.size(), static_cast<std::size_t>(next),
+                                        std::vector<LocalSlot>(static_cast<std::size_t>(next)),
                                         std::move(slot_names)});
   }
   // Past the last instruction, one of the machine's own ends the run.
@@ -153,6 +152,17 @@ void Machine::link(const CompiledProgram& program) {
     step.handler = special_handler(step);
     if (op_operand(step.op) == OperandKind::Target)
       step.target = static_cast<std::uint32_t>(std::min<std::uint64_t>(step.operand, code_.size()));
+  }
+  // A local, a number and a number operator, as in `n - 1` or `n < 2`: run as one (see
+  // Handler::LocalAndAdd). A jump into the middle finds the later two as they were.
+  for (std::size_t pc = 0; pc + 2 < code_.size(); ++pc) {
+    const Handler operation = code_[pc + 2].handler;
+    if (code_[pc].handler == Handler::LoadLocal && code_[pc + 1].op == Op::PushNumber &&
+        operation >= Handler::Add && operation <= Handler::GreaterEqual) {
+      code_[pc].handler =
+          static_cast<Handler>(static_cast<int>(Handler::LocalAndAdd) +
+                               static_cast<int>(operation) - static_cast<int>(Handler::Add));
+    }
   }
   code_.push_back(end);
 }
@@ -387,12 +397,6 @@ void Machine::index_get() {
   auto element = nuvra::index_get(target, index);
   if (!element) throw RunError{element.error()};
   push(std::move(*element));
-}
-
-// A function's slots are made at its first call, when no activation of it can be pointing at
-// them.
-void Machine::make_storage(FunctionLayout& function) {
-  function.storage.resize(function.slots);
 }
 
 template void Machine::execute_loop<false>();

@@ -166,6 +166,24 @@ TEST(Machine, EveryBudgetStopsACallingProgramAtItsInstruction) {
   }
 }
 
+// A local, a number and an operator run as one where nothing can stop them; where something
+// does, it stops them where each run alone would.
+TEST(Machine, ALocalANumberAndAnOperatorFailWhereEachWould) {
+  const auto in_function = [](const std::string& body, const std::string& call) {
+    return "funksiýa f(n)\n  " + body + "\ngutardy\n" + call;
+  };
+  expect_run({"beyond the numbers", in_function("gaýtar n * 1" + repeat("0", 308), "ýaz f(10)"), "",
+              "E203", "Non-finite arithmetic result", 2, 12});
+  expect_run({"a text", in_function("gaýtar n - 1", "ýaz f(\"x\")"), "", "E204",
+              "Incompatible operand types", 2, 12});
+  expect_run({"an array", in_function("gaýtar n < 1", "ýaz f([1])"), "", "E204",
+              "Incompatible operand types", 2, 12});
+  expect_run({"a local not yet assigned", in_function("ýaz m + 1\n  goý m = 2", "f(1)"), "", "E200",
+              "Undefined variable: m", 2, 7});
+  expect_run({"the global of its name meanwhile",
+              in_function("ýaz m + 1\n  goý m = 2", "goý m = 5\nf(1)"), "6\n"});
+}
+
 TEST(Machine, TimeoutAndCancel) {
   RunLimits limits = test_limits();
   limits.timeout = std::chrono::milliseconds(50);

@@ -1,12 +1,12 @@
 #include "nuvra/files/recovery.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <system_error>
 
 #include "platform/file_system.hpp"
+#include "set_aside.hpp"
 
 namespace nuvra::files {
 
@@ -41,22 +41,6 @@ std::optional<UnsavedTab> tab_from(const Json& json) {
   tab.name = name->get<std::string>();
   tab.text = text->get<std::string>();
   return tab;
-}
-
-// Moves the file out of the way under a name of its own, keeping whatever it holds.
-std::optional<fs::path> set_aside(const fs::path& file) {
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path aside = file;
-    aside += ".damaged-" + std::to_string(seconds) + (attempt ? "-" + std::to_string(attempt) : "");
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(aside, error))) continue;
-    fs::rename(file, aside, error);
-    if (!error) return aside;
-  }
-  return std::nullopt;
 }
 
 }  // namespace

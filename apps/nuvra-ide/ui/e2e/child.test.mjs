@@ -145,11 +145,11 @@ describe("the keyboard goes where the child looks", () => {
     const first = join(w.files, "bellik.zh");
     writeFileSync(first, "ýaz 1\n");
     await w.withWindow(w.openNewProgram("ýaz 2", first), async (s) => {
-      await s.click("[role=tab][aria-selected=true] .tab-close");
+      await s.click(".tab-end.active .tab-close");
       await waitFor(() => s.find("[role=alertdialog]"), "the question");
       await s.press(Keys.escape);
       await waitFor(() => editorHasKeyboard(s), "the editor after Yza");
-      await s.click("[role=tab][aria-selected=true] .tab-close");
+      await s.click(".tab-end.active .tab-close");
       await s.clickElement(await s.byText("[role=alertdialog] button", "Üýtgeşmeleri taşla"));
       await waitFor(async () => (await activeTabName(s)) === "bellik.zh" && (await editorHasKeyboard(s)), "the editor of the tab now active");
 
@@ -168,7 +168,7 @@ describe("the keyboard goes where the child looks", () => {
     await w.withWindow(w.open(a, b), async (s) => {
       await s.click('.tab-strip [role=tab][title$="b.zh"]');
       await waitFor(async () => (await activeTabName(s)) === "b.zh", "b active");
-      await s.script("document.querySelector('[role=tab][title$=\"a.zh\"] .tab-close').focus()");
+      await s.script("const tab = document.querySelector('[role=tab][title$=\"a.zh\"]'); document.querySelector(`.tab-close[data-key=\"${tab.dataset.key}\"]`).focus()");
       await s.press(Keys.enter);
       await waitFor(async () => (await tabCount(s)) === 1, "a closed");
       assert.equal(await activeTabName(s), "b.zh");
@@ -260,7 +260,7 @@ describe("dialogs hold the keys", () => {
       await s.press(Keys.escape);
       await waitFor(async () => (await s.findAll("[role=dialog]")).length === 0, "the settings closed");
 
-      await s.click("[role=tab][aria-selected=true] .tab-close");
+      await s.click(".tab-end.active .tab-close");
       await waitFor(() => s.find("[role=alertdialog]"), "the unsaved question");
       await shortcuts();
       await nothingHappened("behind the question");

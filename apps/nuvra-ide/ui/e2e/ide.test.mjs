@@ -98,7 +98,7 @@ describe("the window", () => {
   it("asks before closing a modified tab or the window, and cancel keeps them", { timeout: 120_000 }, async () => {
     await w.withWindow(async (s) => {
       // The start tab holds an example, so it counts as modified.
-      await s.click('[role=tab] .tab-close');
+      await s.click('.tab-close');
       const dialog = await waitFor(() => s.find('[role=alertdialog]'), "the question");
       assert.equal(await s.script("return document.activeElement.textContent"), "Yza");
       await s.clickElement(await s.byText("[role=alertdialog] button", "Yza"));

@@ -20,7 +20,7 @@ const keptIn = (name) => JSON.parse(readFileSync(join(w.dataFolder, name), "utf8
 const kept = () => recoveryFiles().flatMap(keptIn);
 const tabs = (s) =>
   s.script(
-    "return [...document.querySelectorAll('.tab[role=tab]')].map((t) => [t.querySelector('.tab-name').textContent, t.querySelector('.tab-close').classList.contains('modified')])",
+    "return [...document.querySelectorAll('.tab[role=tab]')].map((t) => [t.querySelector('.tab-name').textContent, t.classList.contains('modified')])",
   );
 const ended = (pid) => waitFor(() => !existsSync(`/proc/${pid}`) || readFileSync(`/proc/${pid}/stat`, "utf8").split(" ")[2] === "Z", "the program to end");
 

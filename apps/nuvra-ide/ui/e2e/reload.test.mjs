@@ -22,7 +22,7 @@ const answers = (pid) =>
 // Each tab as the strip shows it: its name, whether it is marked modified, whether it is active.
 const strip = (s) =>
   s.script(
-    "return [...document.querySelectorAll('.tab[role=tab]')].map((t) => [t.querySelector('.tab-name').textContent, t.querySelector('.tab-close').classList.contains('modified'), t.getAttribute('aria-selected') === 'true'])",
+    "return [...document.querySelectorAll('.tab[role=tab]')].map((t) => [t.querySelector('.tab-name').textContent, t.classList.contains('modified'), t.getAttribute('aria-selected') === 'true'])",
   );
 // Every tab's text, read from the editor one tab after the other (the texts differ, so a change
 // shows the next one is in); the active tab is shown again.

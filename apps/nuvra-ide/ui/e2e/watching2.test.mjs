@@ -138,7 +138,7 @@ describe("watching a program, as a child meets it", () => {
 
       await s.click(".tab.watched");
       await waitFor(async () => (await paused(s)) && (await litLine(s)) === 5, "A still paused where it was");
-      await s.click('.tab.active .tab-close');
+      await s.click('.tab-end.active .tab-close');
       await waitFor(() => ended(s), "the run stopped with its tab");
       assert.equal(await s.script("return document.querySelectorAll('.tab.watched').length"), 0);
       await s.click(`.tab[data-key="${b}"]`);

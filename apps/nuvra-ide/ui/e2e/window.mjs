@@ -170,7 +170,7 @@ export async function typeProgram(s, text) {
 }
 
 export const activeTabModified = (s) => () =>
-  s.script("return document.querySelector('[role=tab][aria-selected=true] .tab-close').classList.contains('modified')");
+  s.script("return document.querySelector('[role=tab][aria-selected=true]').classList.contains('modified')");
 export const notification = (s) => s.script("return document.querySelector('.notification-text')?.textContent ?? ''");
 
 // Screenshots are kept for people to look at; a busy machine that cannot take one in time does

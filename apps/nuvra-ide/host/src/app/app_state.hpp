@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/guarded.hpp"
+#include "history/snapshot_keeper.hpp"
 #include "nuvra/files/documents.hpp"
 #include "nuvra/files/recovery.hpp"
 
@@ -93,6 +94,8 @@ struct AppState {
   Guarded<std::optional<KeptSession>> session;
   // This window's unsaved work, claimed at set-up.
   Guarded<std::optional<files::WindowRecovery>> recovery;
+  // The program as it was at each run, per document or new tab.
+  SnapshotKeeper snapshots;
 };
 
 }  // namespace nuvra::host

@@ -1,32 +1,11 @@
 #include "bridge/page_bridge.hpp"
 
+#include "nuvra/core/json.hpp"
+
 namespace nuvra::host::bridge {
 namespace {
 
 const std::string kMalformed = "malformed command call";
-
-// Deeper than the bound at any point of the text, outside strings.
-bool nested_too_deep(std::string_view text) {
-  int depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxMessageDepth) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
 
 std::string dump(const Json& json) {
   return json.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -35,7 +14,7 @@ std::string dump(const Json& json) {
 }  // namespace
 
 std::expected<PageMessage, std::string> read_message(std::string_view text) {
-  if (nested_too_deep(text)) return std::unexpected(kMalformed);
+  if (json_nested_deeper_than(text, kMaxMessageDepth)) return std::unexpected(kMalformed);
   const Json request = Json::parse(text, nullptr, false);
   if (!request.is_object()) return std::unexpected(kMalformed);
   if (request.contains("shell")) {

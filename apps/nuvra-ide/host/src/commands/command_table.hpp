@@ -71,6 +71,7 @@ class CommandTable {
   void add_recovery_commands();
   void add_session_commands();
   void add_update_commands();
+  void add_history_commands();
 
   HostContext context_;
   Executor& executor_;

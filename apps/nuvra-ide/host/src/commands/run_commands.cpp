@@ -37,11 +37,10 @@ class LaneHold {
 
 }  // namespace
 
-std::expected<CommandTable::Job, std::string> runs::prepare_run(HostContext& host,
-                                                                std::string source,
-                                                                const std::string& run_id,
-                                                                std::shared_ptr<WatchControl> watch,
-                                                                MakeWatcher watcher) {
+std::expected<CommandTable::Job, std::string> runs::prepare_run(
+    HostContext& host, std::string source, const std::string& run_id,
+    std::shared_ptr<WatchControl> watch, MakeWatcher watcher,
+    std::optional<history::SnapshotFor> snapshot) {
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   auto slot = std::make_shared<InputSlot>();
   {
@@ -52,7 +51,7 @@ std::expected<CommandTable::Job, std::string> runs::prepare_run(HostContext& hos
   }
   auto registration = std::make_shared<RunRegistration>(host.state, run_id);
   return [&host, source = std::move(source), run_id, cancel, slot, registration,
-          watcher = std::move(watcher)]() -> CommandResult {
+          watcher = std::move(watcher), snapshot = std::move(snapshot)]() -> CommandResult {
     const LaneHold lane(host.state.run_lane);  // a run given up with its page may still be ending
     if (!lane.held()) return failure(kInternalStateError);
     HostInputProvider input(host.events, run_id, slot);
@@ -63,6 +62,7 @@ std::expected<CommandTable::Job, std::string> runs::prepare_run(HostContext& hos
       result = run_source(source, kRunLimitsIde, *cancel, input, observer.get());
     } while (observer && observer->going_back(*cancel));
     registration->clear();  // before the answer goes out, so the next run may start at once
+    if (snapshot) history::record(host, *snapshot, source, history::outcome_of(result));
     Json answer = to_json(result);
     if (observer) answer["trace"] = observer->end_moment();
     return answer;
@@ -83,7 +83,8 @@ void CommandTable::add_run_commands() {
   add_prepared("run_program",
                [](HostContext& host, const Json& args) -> std::expected<Job, std::string> {
                  const Arguments read("run_program", args);
-                 return prepare_run(host, read.text("source"), read.text("runId"));
+                 return prepare_run(host, read.text("source"), read.text("runId"), nullptr, nullptr,
+                                    history::snapshot_for("run_program", args));
                });
 
   add("stop_program", Runs::OnEventLoop, [](HostContext& host, const Json& args) -> CommandResult {

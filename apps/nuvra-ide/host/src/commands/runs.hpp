@@ -10,6 +10,7 @@
 #include "app/app_state.hpp"
 #include "app/host_services.hpp"
 #include "commands/command_table.hpp"
+#include "history/snapshots.hpp"
 #include "nuvra/core/input.hpp"
 #include "nuvra/core/observer.hpp"
 #include "nuvra/core/vm.hpp"
@@ -149,11 +150,13 @@ class PageObserver : public RunObserver {
 };
 
 // Makes `run_id` the one active run and gives the job that runs `source`, watched by the observer
-// `watcher` makes when `watch` is given. The run is registered before its job is queued, so a
-// stop sent right after the start always finds it, even while the job still waits for a worker.
+// `watcher` makes when `watch` is given; with `snapshot`, the tab's snapshot is taken as it ends.
+// The run is registered before its job is queued, so a stop sent right after the start always finds
+// it, even while the job still waits for a worker.
 using MakeWatcher = std::function<std::unique_ptr<PageObserver>()>;
 std::expected<CommandTable::Job, std::string> prepare_run(
     HostContext& host, std::string source, const std::string& run_id,
-    std::shared_ptr<WatchControl> watch = nullptr, MakeWatcher watcher = nullptr);
+    std::shared_ptr<WatchControl> watch = nullptr, MakeWatcher watcher = nullptr,
+    std::optional<history::SnapshotFor> snapshot = std::nullopt);
 
 }  // namespace nuvra::host::runs

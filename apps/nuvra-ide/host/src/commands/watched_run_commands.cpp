@@ -301,9 +301,12 @@ void CommandTable::add_watched_run_commands() {
                    (*data)->stepping = (*data)->step_ms == 0 && !read.flag("fullSpeed");
                    (*data)->stop_lines = lines_of(read, "stopLines");
                  }
-                 return prepare_run(host, std::move(source), run_id, watch, [&host, run_id, watch] {
-                   return std::make_unique<PageWatcher>(host.events, run_id, watch);
-                 });
+                 return prepare_run(
+                     host, std::move(source), run_id, watch,
+                     [&host, run_id, watch] {
+                       return std::make_unique<PageWatcher>(host.events, run_id, watch);
+                     },
+                     history::snapshot_for("debug_program", args));
                });
 
   // One statement, then a pause; a slow run pauses at its next statement.

@@ -1,6 +1,6 @@
 import { memo, type MouseEvent } from "react";
 import { ArrowRight, ChevronDown, ChevronsLeft, FileCode2, FolderOpen, Lightbulb, Plus, RefreshCw, ShieldCheck, Turtle } from "lucide-react";
-import { FIXED } from "../i18n/texts";
+import { FIXED, langMark } from "../i18n/texts";
 import { EXAMPLES, isDrawing } from "../examples/examples";
 import type { Page } from "../shell/page";
 import { rendered } from "../shell/renders";
@@ -38,7 +38,7 @@ export const Explorer = memo(function Explorer({ page, onFileMenu }: { page: Pag
   return (
     <aside className="explorer">
       <div className="explorer-heading">
-        <span className="spaced">{t.files}</span>
+        <h2 className="spaced">{t.files}</h2>
         <button className="icon-button small" title={t.close} aria-label={FIXED.collapseSidebar} onClick={p.onCollapse}>
           <ChevronsLeft size={15} />
         </button>
@@ -90,7 +90,7 @@ export const Explorer = memo(function Explorer({ page, onFileMenu }: { page: Pag
       </div>
       <div className="example-list">
         {EXAMPLES.map((e) => (
-          <button key={e.id} className="example-entry" title={e.description} onClick={() => p.onOpenExample(e)}>
+          <button key={e.id} className="example-entry" lang={langMark(page.settings.get().language, "tk")} title={e.description} onClick={() => p.onOpenExample(e)}>
             <span className={`example-dot ${isDrawing(e) ? "blue" : "mint"}`} />
             <span className="ellipsis">{e.title}</span>
             {isDrawing(e) && <Turtle size={14} className="blue end" />}

@@ -97,6 +97,10 @@ const tk = {
   autosaveOff: "Saklanmadyk işiň ätiýaç nusgasy ýazylmaýar. Işiňi ýatda sakla.",
   autosaveOffShort: "Ätiýaç ýok",
   recoveryUnreadable: "Dikeldiş faýlyny okap hem, bir gyra goýup hem bolmady: «{path}».",
+  unsavedMark: ", saklanmadyk",
+  saidComplete: "Programma tamamlandy: {n} buýruk.",
+  saidProblem: "Setir {line}: {message}",
+  saidQuestion: "Sorag: {prompt}",
 };
 
 export type TextKey = keyof typeof tk;
@@ -198,9 +202,16 @@ const en: Texts = {
   autosaveOff: "Your unsaved work is not being kept for recovery. Save your work.",
   autosaveOffShort: "Not kept",
   recoveryUnreadable: "The recovery file could be neither read nor set aside: «{path}».",
+  unsavedMark: ", unsaved",
+  saidComplete: "Program completed: {n} instructions.",
+  saidProblem: "Line {line}: {message}",
+  saidQuestion: "Question: {prompt}",
 };
 
 export const TEXTS: Record<Language, Texts> = { tk, en };
+
+// The language mark of a text written in `of` shown in a window in `shown`: none when they agree.
+export const langMark = (shown: Language, of: Language): Language | undefined => (shown === of ? undefined : of);
 
 // The build's project version, put in by the page build.
 declare const __NUVRA_VERSION__: string;

@@ -1,8 +1,9 @@
 import { memo, useEffect, useRef } from "react";
-import type { FormEvent, ReactElement } from "react";
+import type { FormEvent, KeyboardEvent, ReactElement } from "react";
+import { listKey } from "../shell/keys";
 import { AlertCircle, ArrowRight, CheckCircle2, Copy, Eraser, FileCode2, Lightbulb, Loader2, Maximize2, CirclePause, Terminal, Turtle, Variable } from "lucide-react";
-import type { Texts } from "../i18n/texts";
-import { FIXED } from "../i18n/texts";
+import type { Language, Texts } from "../i18n/texts";
+import { FIXED, langMark } from "../i18n/texts";
 import type { Diagnostic, InputRequest } from "../host/types";
 import type { LastRun } from "../editor/diagnostics";
 import { diagnosticLocation } from "../editor/diagnostics";
@@ -20,6 +21,7 @@ import { VariablesView } from "./VariablesView";
 
 interface Props {
   t: Texts;
+  language: Language;
   height: number;
   view: PanelView;
   running: boolean;
@@ -94,6 +96,7 @@ export const OutputPanel = memo(function OutputPanel({ page }: { page: Page }) {
   return (
     <Panel
       t={t}
+      language={page.settings.get().language}
       height={clampPanelHeight(panelState.height, panelState.windowHeight)}
       view={panelState.view}
       running={run.running}
@@ -142,14 +145,25 @@ function Panel(p: Props) {
   // end until the drawing is cleared or the next run; only a finished drawing is saved or copied.
   const watching = (p.view === "graphics" || p.view === "variables") && p.trace?.picture.shown && (p.running || p.drawing !== null);
   const live = watching ? p.trace!.picture.svg() : null;
+  // The arrows show the next view and take the keyboard to its tab.
+  const onTabKey = (e: KeyboardEvent<HTMLDivElement>) => {
+    const next = listKey(e, tabs.map((tab) => tab.view), p.view);
+    if (next === null) return;
+    e.preventDefault();
+    p.onView(next);
+    e.currentTarget.querySelector<HTMLElement>(`[data-view="${next}"]`)?.focus();
+  };
   return (
     <section className="output-panel" style={{ height: p.height }}>
       <div className="panel-toolbar">
-        <div className="panel-tabs" role="tablist" aria-label={t.output}>
+        <h2 className="visually-hidden">{t.output}</h2>
+        <div className="panel-tabs" role="tablist" aria-label={t.output} onKeyDown={onTabKey}>
           {tabs.map((tab) => (
             <button
               key={tab.view}
               role="tab"
+              data-view={tab.view}
+              tabIndex={p.view === tab.view ? 0 : -1}
               aria-selected={p.view === tab.view}
               className={`panel-tab${p.view === tab.view ? " active" : ""}`}
               onClick={() => p.onView(tab.view)}
@@ -236,7 +250,7 @@ function OutputView(p: Props) {
           {r.success ? <CheckCircle2 size={14} /> : <AlertCircle size={14} />}
           <span>{r.success ? t.complete : r.cancelled ? t.cancelled : t.failed}</span>
           <span className="grow" />
-          <span className="muted">{`${r.instructions.toLocaleString()} buýruk`}</span>
+          <span className="muted" lang={langMark(p.language, "tk")}>{`${r.instructions.toLocaleString()} buýruk`}</span>
         </p>
       </>
     );
@@ -265,7 +279,7 @@ function AnswerForm(p: Props & { request: InputRequest }) {
   };
   return (
     <form className="answer-form" onSubmit={submit}>
-      <label htmlFor="program-answer" className="prompt">
+      <label htmlFor="program-answer" id="program-question" className="prompt">
         {p.request.prompt || t.inputAnswer}
       </label>
       <div className="answer-line">
@@ -274,6 +288,7 @@ function AnswerForm(p: Props & { request: InputRequest }) {
           autoFocus
           autoComplete="off"
           aria-label={t.inputAnswer}
+          aria-describedby="program-question"
           value={p.answer}
           disabled={p.submitting}
           onChange={(e) => p.onAnswer(e.target.value)}
@@ -304,9 +319,9 @@ function ProblemsView(p: Props) {
           <button className="problem" onClick={() => p.onReveal(d)}>
             <AlertCircle size={15} className="problem-icon" />
             <span className="problem-text">
-              <strong>{d.message}</strong>
-              <span>{d.suggestion}</span>
-              <small className="muted">{d.original_message}</small>
+              <strong lang={langMark(p.language, "tk")}>{d.message}</strong>
+              <span lang={langMark(p.language, "tk")}>{d.suggestion}</span>
+              <small className="muted" lang={langMark(p.language, "en")}>{d.original_message}</small>
             </span>
             <span className="problem-location">{diagnosticLocation(p.activeTabName, d)}</span>
           </button>

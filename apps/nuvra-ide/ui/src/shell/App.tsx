@@ -13,6 +13,7 @@ import { StatusBar } from "./StatusBar";
 import { TopBar } from "./TopBar";
 import type { Page } from "./page";
 import { rendered } from "./renders";
+import { selectsText } from "./keys";
 import { shortcutOf } from "./shortcuts";
 import { useTexts } from "./useTexts";
 import { EDITOR_TEXTS } from "../editor/texts";
@@ -70,6 +71,11 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
     const onKey = (e: KeyboardEvent) => {
       const action = shortcutOf(e);
       if (!action) return;
+      // Outside a text the child edits, Ctrl+A would select the whole window.
+      if (action === "selectAll") {
+        if (!selectsText(e.target)) e.preventDefault();
+        return;
+      }
       if (action === "escape") {
         setSettingsOpen(false);
         setMenu(null);
@@ -157,6 +163,7 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
           <ActivityBar page={page} onSettings={menus.openSettings} />
           {explorerVisible && <Explorer page={page} onFileMenu={menus.file} />}
           <main className="workspace">
+            {mainView !== "examples" && <h1 className="visually-hidden">Nuvra IDE</h1>}
             <TabStrip page={page} onMenu={menus.tab} />
             {mainView === "examples" ? (
               <ExamplesView page={page} />
@@ -186,6 +193,7 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
       {settingsOpen && <Settings page={page} onClose={() => setSettingsOpen(false)} />}
       {question && <UnsavedDialog t={page.texts()} name={question.name} onAnswer={question.answer} />}
       <Notices page={page} />
+      <Announcements page={page} />
     </>
   );
 }
@@ -235,6 +243,21 @@ function Settings({ page, onClose }: { page: Page; onClose(): void }) {
     </SettingsDialog>
   );
 }
+
+// Outside the shell, so that an open dialog does not silence them.
+const Announcements = memo(function Announcements({ page }: { page: Page }) {
+  const { polite, urgent } = useStore(page.announcer);
+  return (
+    <>
+      <div className="visually-hidden announcements" role="status" aria-live="polite">
+        {polite.text && <span key={polite.count}>{polite.text}</span>}
+      </div>
+      <div className="visually-hidden announcements" role="alert" aria-live="assertive">
+        {urgent.text && <span key={urgent.count}>{urgent.text}</span>}
+      </div>
+    </>
+  );
+});
 
 const Notices = memo(function Notices({ page }: { page: Page }) {
   const t = useTexts(page);

@@ -1,10 +1,11 @@
-import { useId, useRef, type ReactNode } from "react";
+import { useId, useRef, type KeyboardEvent, type ReactNode } from "react";
+import { listKey } from "./keys";
 import { useFocusWhileOpen } from "../state/useFocusWhileOpen";
 import { FolderOpen, Settings as SettingsIcon, ShieldCheck, X } from "lucide-react";
 import type { Settings } from "../settings/settings";
 import { MAX_FONT_SIZE, MIN_FONT_SIZE } from "../settings/settings";
 import type { Texts } from "../i18n/texts";
-import { FIXED } from "../i18n/texts";
+import { FIXED, langMark } from "../i18n/texts";
 
 interface Props {
   t: Texts;
@@ -18,15 +19,26 @@ interface Props {
 function Choice<T extends string | number>(props: {
   label: string;
   value: T;
-  options: readonly { value: T; text: string }[];
+  options: readonly { value: T; text: string; lang?: string }[];
   onChange(value: T): void;
 }) {
+  const group = useRef<HTMLDivElement>(null);
+  // The arrows choose the next choice and take the keyboard to it, as in any group of radios.
+  const onKey = (e: KeyboardEvent) => {
+    const next = listKey(e, props.options.map((o) => o.value), props.value);
+    if (next === null) return;
+    e.preventDefault();
+    props.onChange(next);
+    group.current?.querySelectorAll<HTMLElement>("[role=radio]")[props.options.findIndex((o) => o.value === next)]?.focus();
+  };
   return (
-    <div className="choice" role="radiogroup" aria-label={props.label}>
+    <div className="choice" role="radiogroup" aria-label={props.label} ref={group} onKeyDown={onKey}>
       {props.options.map((o) => (
         <button
           key={String(o.value)}
           role="radio"
+          lang={o.lang}
+          tabIndex={props.value === o.value ? 0 : -1}
           aria-checked={props.value === o.value}
           className={props.value === o.value ? "selected" : ""}
           onClick={() => props.onChange(o.value)}
@@ -120,8 +132,8 @@ export function SettingsDialog({ t, settings, onChange, onOpenFolder, onClose, c
               label={t.language}
               value={settings.language}
               options={[
-                { value: "tk", text: "Türkmençe" },
-                { value: "en", text: "English" },
+                { value: "tk", text: "Türkmençe", lang: langMark(settings.language, "tk") },
+                { value: "en", text: "English", lang: langMark(settings.language, "en") },
               ]}
               onChange={(language) => onChange({ language })}
             />

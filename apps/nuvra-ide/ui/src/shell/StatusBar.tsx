@@ -3,6 +3,7 @@ import { AlertCircle, CloudOff, ShieldCheck } from "lucide-react";
 import { sameFields, useSelected, useStore } from "../state/store";
 import type { Page } from "./page";
 import { rendered } from "./renders";
+import { TEXTS } from "../i18n/texts";
 import { useTexts } from "./useTexts";
 
 export const StatusBar = memo(function StatusBar({ page }: { page: Page }) {
@@ -41,7 +42,7 @@ export const StatusBar = memo(function StatusBar({ page }: { page: Page }) {
       <span>{`${t.line} ${line}, ${t.column} ${column}`}</span>
       <span>UTF-8</span>
       <span>Nuvra</span>
-      <span className="status-offline">
+      <span className="status-offline" lang={t === TEXTS.en ? undefined : "en"}>
         <ShieldCheck size={11} />
         Offline
       </span>

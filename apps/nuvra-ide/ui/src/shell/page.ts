@@ -1,5 +1,6 @@
 // The page's stores, made once and wired to each other and to the host. Components read them
 // and call their operations; host answers and events change them directly, as they arrive.
+import { Announcer, runNews } from "./announcer";
 import { acknowledgeClose, destroyWindow, inHost, invoke, listen, messageOf } from "../host/host";
 import type { Diagnostic, HostDocument } from "../host/types";
 import { TEXTS } from "../i18n/texts";
@@ -74,6 +75,14 @@ export function createPage() {
       tooLongText: () => texts().inputTooLong,
     },
   );
+  // A screen reader hears how each run goes.
+  const announcer = new Announcer();
+  let runBefore = runs.get();
+  runs.subscribe(() => {
+    const now = runs.get();
+    for (const { text, urgent } of runNews(runBefore, now, texts())) announcer.say(text, urgent);
+    runBefore = now;
+  });
   const checks = new Checks(
     (source) => invoke<Diagnostic[]>("check_program", { source }),
     (error) => notify(messageOf(error)),
@@ -181,6 +190,7 @@ export function createPage() {
   return {
     settings,
     notifications,
+    announcer,
     focus,
     caret,
     workbench,

@@ -61,7 +61,7 @@ describe("which regions a change re-renders", () => {
 
   it("the first key in a saved program: the editor, and the tab strip for its unsaved dot", async () => {
     await act(async () => page.workbench.open({ id: "d1", path: "/tmp/salam.zh", name: "salam.zh", content: 'çap "Salam"\n' }));
-    const dot = () => host.querySelector('[title="/tmp/salam.zh"] .tab-close.modified');
+    const dot = () => host.querySelector('[role=tab][title="/tmp/salam.zh"].modified');
     expect(dot()).toBeNull();
     expect(await rendersOf(typeKey)).toEqual({ EditorArea: 1, TabStrip: 1 });
     expect(dot()).not.toBeNull();

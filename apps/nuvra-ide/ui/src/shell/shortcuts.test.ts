@@ -31,7 +31,7 @@ describe("keys", () => {
     ["ы", "KeyS", { ctrlKey: true }, "save"],
     ["Ы", "KeyS", { ctrlKey: true, shiftKey: true }, "saveAs"],
     // a Latin letter decides over its place (a French layout's A sits where Q is)
-    ["a", "KeyQ", { ctrlKey: true }, null],
+    ["a", "KeyQ", { ctrlKey: true }, "selectAll"],
     ["n", "KeyB", { ctrlKey: true }, "new"],
     // not a letter key, or no Ctrl
     ["ñ", "Semicolon", { ctrlKey: true }, null],

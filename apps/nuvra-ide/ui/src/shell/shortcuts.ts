@@ -1,5 +1,5 @@
 // The page's keys, read from a key-down event: one table for the window and the editor.
-export type ShortcutAction = "save" | "saveAs" | "open" | "new" | "run" | "stop" | "step" | "stepBack" | "escape" | "nextRegion" | "previousRegion";
+export type ShortcutAction = "save" | "saveAs" | "open" | "new" | "run" | "stop" | "step" | "stepBack" | "escape" | "nextRegion" | "previousRegion" | "selectAll";
 
 export interface KeyLike {
   key: string;
@@ -23,6 +23,8 @@ export function shortcutOf(e: KeyLike): ShortcutAction | null {
       return "open";
     case "n":
       return "new";
+    case "a":
+      return "selectAll";
     default:
       return null;
   }

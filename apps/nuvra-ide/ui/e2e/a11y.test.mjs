@@ -1,0 +1,235 @@
+// What a reader, a keyboard and a projector meet: axe-core scans the real window in the states a
+// child passes through, in every theme and both languages. Run under an X server like the other
+// window tests.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { Keys, waitFor } from "./webdriver.mjs";
+import { WindowWork, artefacts, typeProgram } from "./window.mjs";
+
+const w = new WindowWork("a11y");
+before(() => w.start());
+after(() => w.end());
+
+const AXE = readFileSync(new URL("../node_modules/axe-core/axe.min.js", import.meta.url), "utf8");
+const RULES = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "best-practice"];
+
+// The two fixed palettes keep colours that fall short of 4.5:1 where they are drawn: each pair
+// (text on background, as measured) is listed once, with what it is made of.
+const PALETTE_PAIRS = [
+  ["#7d919f", "#1c2b37", "dark: muted on raised"],
+  ["#455969", "#111a23", "dark editor: line numbers on the background"],
+  ["#26333f", "#111a23", "dark editor: line numbers #455969 on #111a23, dimmed on the empty last line"],
+  ["#667b87", "#111a23", "dark editor: comment on the background"],
+  ["#667b87", "#192630", "dark editor: comment on the current line"],
+  ["#687f8e", "#ffffff", "light: muted on bg"],
+  ["#687f8e", "#f7f9fb", "light: muted on surface"],
+  ["#687f8e", "#f2f6f8", "light: muted on sidebar"],
+  ["#687f8e", "#e8eff3", "light: muted on raised"],
+  ["#087f6e", "#e8eff3", "light: mint on raised"],
+  ["#a7c9d4", "#ffffff", "light editor: line numbers #237893 on #ffffff, dimmed on the empty last line"],
+  ["#098658", "#f1f6f8", "light editor: number on the current line"],
+  ["#84929b", "#f1f6f8", "light editor: comment on the current line"],
+  ["#84929b", "#ffffff", "light editor: comment on the background"],
+];
+
+// The violations on the page as it is now, each node with the colours axe measured.
+async function scan(s) {
+  if (!(await s.script("return typeof window.axe === 'object'"))) await s.script(`${AXE}\nreturn true;`);
+  const found = await s.call("POST", "/execute/async", {
+    script: `const done = arguments[arguments.length - 1];
+      axe.run(document, { runOnly: { type: "tag", values: arguments[0] }, resultTypes: ["violations"] })
+        .then((r) => done(r.violations.map((v) => ({
+          id: v.id, impact: v.impact,
+          nodes: v.nodes.map((n) => ({ target: n.target.join(" "), impact: n.impact, colours: n.any[0]?.data?.fgColor ? [n.any[0].data.fgColor, n.any[0].data.bgColor] : null, summary: n.failureSummary })),
+        }))), (e) => done({ error: String(e) }));`,
+    args: [RULES],
+  });
+  if (found.error) throw new Error(found.error);
+  return found;
+}
+
+const allowed = (rule, node) =>
+  rule === "color-contrast" && node.colours !== null && PALETTE_PAIRS.some(([fg, bg]) => fg === node.colours[0] && bg === node.colours[1]);
+
+const THEMES = { dark: "Garaňky · Dark", light: "Ýagty · Light" };
+const LANGUAGES = { tk: "Türkmençe", en: "English" };
+const TEXTS = {
+  tk: { folder: "Bukjany aç" },
+  en: { folder: "Open folder" },
+};
+
+async function choose(s, theme, language) {
+  await s.click(".preferences .icon-button:nth-child(2)");
+  await s.clickElement(await s.byText("[role=radio]", THEMES[theme]));
+  await s.clickElement(await s.byText("[role=radio]", LANGUAGES[language]));
+  await s.press(Keys.escape);
+  await waitFor(async () => (await s.findAll(".dialog.settings")).length === 0, "the settings closed");
+  await waitFor(
+    async () => (await s.script("return [document.documentElement.dataset.theme, document.documentElement.lang].join()")) === `${theme},${language}`,
+    `${theme} in ${language}`,
+  );
+}
+
+const shown = (s, css) => waitFor(() => s.find(css), css);
+const panelTab = (s, n) => s.click(`.panel-tabs [role=tab]:nth-child(${n})`);
+
+// Every state, one after another in one window; `visit(name)` is called in each.
+async function walk(s, language, visit) {
+  const t = TEXTS[language];
+  await visit("start");
+
+  await s.click(".activity-bar .activity:nth-child(2)");
+  await shown(s, ".card-grid");
+  await visit("examples");
+  await s.click(".activity-bar .activity:nth-child(2)");
+
+  await s.click(".preferences .icon-button:nth-child(2)");
+  await shown(s, ".dialog.settings");
+  await visit("settings");
+  await s.script("document.querySelector('.updates').scrollIntoView()");
+  await visit("updates");
+  await s.press(Keys.escape);
+
+  const E = Keys.enter;
+  await typeProgram(s, `goý at = giriz("Adyň: ")${E}ýaz "Salam, " + at${E}reňk "gyzyl"${E}öňe 100`);
+  await s.press(Keys.f5);
+  await shown(s, "label.prompt");
+  await visit("question");
+  await s.type("#program-answer", `Aman${E}`);
+  await shown(s, ".drawing-box img");
+  await visit("drawing");
+  await panelTab(s, 1);
+  await shown(s, ".run-end");
+  await visit("output");
+
+  await typeProgram(s, `goý san = 3${E}goý san = san + 1${E}ýaz san`);
+  await s.press(Keys.f10);
+  await s.press(Keys.f10);
+  await waitFor(() => s.script("return document.querySelector('.nuvra-step-line') !== null"), "the paused step");
+  await panelTab(s, 4);
+  await shown(s, ".variables-table");
+  await visit("paused");
+  await s.press(Keys.shift, Keys.f5);
+  await panelTab(s, 1);
+  await shown(s, ".run-end");
+
+  await typeProgram(s, `ýaz (1 +`);
+  await s.press(Keys.f5);
+  await panelTab(s, 2);
+  await shown(s, ".problem");
+  await visit("problems");
+
+  const folder = join(w.files, `klas-${language}`);
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, "salam.zh"), 'ýaz "salam"\n');
+  writeFileSync(join(folder, "tegelek.zh"), "gaýtala 36\n    öňe 10\n    saga 10\ngutardy\n");
+  w.answerDialogs(folder);
+  await s.click(`.project-line [aria-label="${t.folder}"]`);
+  await shown(s, ".file-list .file-entry");
+  await visit("folder");
+
+  await s.click(".tab-end.active .tab-close");
+  await shown(s, ".dialog.unsaved");
+  await visit("unsaved");
+  await s.press(Keys.escape);
+}
+
+const STATES = ["start", "examples", "settings", "updates", "question", "drawing", "output", "paused", "problems", "folder", "unsaved"];
+
+// Nodes by rule and state over every scan, for people to read.
+function table(found) {
+  const rules = [...new Set(found.map((f) => f.rule))].sort();
+  const count = (rule, state) => found.filter((f) => f.rule === rule && f.state === state).length;
+  const lines = [`| rule | ${STATES.join(" | ")} | all |`, `|---|${STATES.map(() => "---|").join("")}---|`];
+  for (const rule of rules) lines.push(`| ${rule} | ${STATES.map((state) => count(rule, state)).join(" | ")} | ${found.filter((f) => f.rule === rule).length} |`);
+  return lines.join("\n");
+}
+
+describe("axe-core in the real window", () => {
+  const everything = [];
+  after(() => {
+    writeFileSync(join(artefacts, "a11y-violations.json"), JSON.stringify(everything, null, 1));
+    writeFileSync(join(artefacts, "a11y-table.md"), table(everything));
+    console.log(`${everything.length} nodes\n${table(everything)}`);
+  });
+
+  for (const language of ["tk", "en"]) {
+    for (const theme of Object.keys(THEMES)) {
+      it(`finds nothing critical or serious in the ${theme} theme in ${language}`, { timeout: 300_000 }, async () => {
+        const s = await w.open();
+        const serious = [];
+        try {
+          await choose(s, theme, language);
+          await walk(s, language, async (state) => {
+            for (const v of await scan(s)) {
+              for (const node of v.nodes) {
+                const entry = { theme, language, state, rule: v.id, impact: node.impact ?? v.impact, target: node.target, colours: node.colours };
+                everything.push(entry);
+                if ((entry.impact === "critical" || entry.impact === "serious") && !allowed(v.id, node)) serious.push(entry);
+              }
+            }
+          });
+        } finally {
+          await s.close();
+        }
+        assert.deepEqual(serious.map((e) => `${e.state} ${e.rule} ${e.target} ${e.colours ?? ""}`), []);
+      });
+    }
+  }
+});
+
+// Everything the live regions say from now on, in order, with how urgently.
+const listen = (s) =>
+  s.script(`
+    window.__said = [];
+    for (const region of document.querySelectorAll(".announcements, .notification-area")) {
+      new MutationObserver(() => {
+        const text = region.textContent.trim();
+        if (text) window.__said.push([region.getAttribute("aria-live"), text]);
+      }).observe(region, { childList: true, subtree: true, characterData: true });
+    }`);
+const said = (s) => s.script("return window.__said");
+const saidEnough = (s, n) => waitFor(async () => (await said(s)).length >= n && said(s), `${n} announcements`);
+
+describe("what a screen reader is told", () => {
+  it("tells a question, the run's end with its count, a pause, a stop, a problem and a save, each once in the interface's language", { timeout: 180_000 }, async () => {
+    const program = join(w.files, "soragly.zh");
+    writeFileSync(program, 'goý at = giriz("Adyň: ")\nýaz "Salam, " + at\n');
+    await w.withWindow(w.open(program), async (s) => {
+      await choose(s, "dark", "tk");
+      await listen(s);
+      await s.press(Keys.f5);
+      await shown(s, "#program-answer");
+      assert.equal(await s.script("return document.querySelector('#program-answer').getAttribute('aria-describedby')"), "program-question");
+      await s.type("#program-answer", `Aman${Keys.enter}`);
+      await shown(s, ".run-end");
+      const instructions = (await s.text(await s.find(".run-end"))).match(/([\d,]+) buýruk/)[1];
+      await s.press(Keys.f10);
+      await waitFor(() => s.script("return document.querySelector('.nuvra-step-line') !== null"), "the paused step");
+      await s.press(Keys.shift, Keys.f5);
+      await saidEnough(s, 4);
+      w.answerDialogs(program);
+      await s.press(Keys.control, "s");
+      assert.deepEqual(await saidEnough(s, 5), [
+        ["polite", "Sorag: Adyň:"],
+        ["polite", `Programma tamamlandy: ${instructions} buýruk.`],
+        ["polite", "Garaşýar: setir 1"],
+        ["polite", "Programma duruzyldy"],
+        ["polite", "Ýatda saklandy"],
+      ]);
+    });
+    await w.withWindow(w.openNewProgram(`ýaz 1${Keys.enter}ýaz (2 +`), async (s) => {
+      await choose(s, "dark", "en");
+      await listen(s);
+      await s.press(Keys.f5);
+      const [first] = await saidEnough(s, 1);
+      assert.equal(first[0], "assertive");
+      assert.match(first[1], /^Line 2: \S/);
+      await new Promise((r) => setTimeout(r, 500));
+      assert.equal((await said(s)).length, 1);
+      await choose(s, "dark", "tk");
+    });
+  });
+});
