@@ -54,6 +54,30 @@ const stage = (s) =>
      return { side, turtle: (Math.hypot(x1 - x2, y1 - y2) * shown) / side, paths: (svg.match(/<path /g) ?? []).length };`,
   );
 
+// The window as it is, then in the other theme, in English, and in both, each in a picture;
+// it goes back to the dark theme in Turkmen. The texts that differ must be the English ones.
+async function inEveryLook(s, name, english) {
+  const theme = async (want) => {
+    await s.click(".preferences .icon-button");
+    await waitFor(async () => (await s.script("return document.documentElement.dataset.theme")) === want, `the ${want} theme`);
+  };
+  const language = async (label, choice) => {
+    await s.click(`[aria-label="${label}"]`);
+    await s.clickElement(await s.byText("[role=radio]", choice));
+    await s.click(".dialog-footer .primary");
+  };
+  await shot(s, `${name}-dark-tk.png`);
+  await theme("light");
+  await shot(s, `${name}-light-tk.png`);
+  await language("Sazlamalar", "English");
+  await waitFor(english, "the page in English");
+  await shot(s, `${name}-light-en.png`);
+  await theme("dark");
+  await shot(s, `${name}-dark-en.png`);
+  await language("Settings", "Türkmençe");
+  await waitFor(async () => (await runButton(s)) !== "Continue", "the page in Turkmen again");
+}
+
 describe("watching a program, as a child meets it", () => {
   it("ends quietly when stopped while stepping: the view stays, no problem is marked", { timeout: 120_000 }, async () => {
     await w.withWindow(w.openProgram("duruz.zh", COUNTING), async (s) => {
@@ -163,8 +187,9 @@ describe("watching a program, as a child meets it", () => {
         }
       }
       const sides = seen.map((p) => p.side);
-      assert.deepEqual(sides, [...sides].sort((a, b) => a - b)); // never shrinks
-      assert.ok(new Set(sides).size <= 4, `grows in a few steps: ${sides}`);
+      // Never shrinks, and grows only by doubling, now and then.
+      assert.ok(sides.every((side, i) => i === 0 || side === sides[i - 1] || side === 2 * sides[i - 1]), `${sides}`);
+      assert.ok(new Set(sides).size <= sides.length / 3, `grows in steps: ${sides}`);
       const sizes = seen.map((p) => p.turtle);
       assert.ok(Math.min(...sizes) > 0.9 * Math.max(...sizes), `the turtle keeps its size: ${sizes}`);
       await shot(s, "watching-drawing-variables-dark-tk.png");
@@ -267,6 +292,37 @@ describe("watching a program, as a child meets it", () => {
       await waitFor(() => ended(s), "the end");
       await s.click(".panel-tab:nth-child(1)");
       await waitFor(async () => (await s.text(await s.find(".program-output"))).endsWith("3"), "what Run prints");
+    });
+  });
+
+  it("looks right in both themes and languages: a drawing beside the variables, what a call gave back, a step back", { timeout: 300_000 }, async () => {
+    const text = (s, css) => s.script("return document.querySelector(arguments[0])?.textContent ?? ''", css);
+    await w.withWindow(w.openProgram("spiral.zh", SPIRAL), async (s) => {
+      for (let i = 0; i < 12; i++) await s.press(Keys.f10);
+      await waitFor(async () => (await paused(s)) && (await s.findAll(".variables-split img")).length === 1, "the drawing beside the variables");
+      await inEveryLook(s, "watching-drawing", async () => (await runButton(s)) === "Continue" && /Variables/.test(await text(s, ".panel-tab[aria-selected=true]")));
+      await s.press(Keys.shift, Keys.f5);
+      await waitFor(() => ended(s), "stopped");
+    });
+    await w.withWindow(w.openProgram("faktorial.zh", FACTORIAL.replace("ýaz faktorial(3)", "goý f = faktorial(3)\nýaz f")), async (s) => {
+      await clickGutter(s, 8);
+      await s.press(Keys.f5);
+      await waitFor(async () => (await paused(s)) && (await s.findAll(".returned-list li")).length === 3, "the calls that came back");
+      await inEveryLook(s, "watching-returned", async () => (await runButton(s)) === "Continue" && /Calls/.test(await text(s, ".variables-heading")));
+      await s.press(Keys.f5);
+      await waitFor(() => ended(s), "the end");
+    });
+    await w.withWindow(w.openProgram("yza.zh", SPIRAL), async (s) => {
+      for (let i = 0; i < 8; i++) await s.press(Keys.f10);
+      await waitFor(async () => (await paused(s)) && (await litLine(s)) === 5, "paused in the second round");
+      await s.press(Keys.shift, Keys.f10);
+      await waitFor(async () => (await paused(s)) && (await litLine(s)) === 4, "one step back");
+      await inEveryLook(s, "watching-step-back", async () => {
+        const back = await s.script("return document.querySelector('.top-bar button[aria-label^=\"Step back\"]')?.getAttribute('aria-label')");
+        return back === "Step back · Shift+F10";
+      });
+      await s.press(Keys.shift, Keys.f5);
+      await waitFor(() => ended(s), "stopped");
     });
   });
 

@@ -48,7 +48,7 @@ describe("the trace", () => {
       .with([{ x1: 100, y1: 0, x2: 100, y2: 50, colour: '"/><script>' }], { x: 100, y: 80, heading: 90 });
     expect(drawn.segments).toBe(2);
     const svg = drawn.svg();
-    // the smallest stage holds the lines and the turtle with the margin
+    // the stage that holds the lines and the turtle with the margin
     expect(svg).toContain('viewBox="-128 -128 256 256"');
     expect(svg).toContain('<path d="M 0.000 0.000 L 100.000 0.000" stroke="#ef4444"/>');
     expect(svg).toContain('stroke="#888888"'); // a colour that is not one is never let in
@@ -63,7 +63,7 @@ describe("the trace", () => {
       (pictures, x) => [...pictures, pictures.at(-1)!.with(line(x), { x, y: 0, heading: 0 })],
       [LivePicture.empty()],
     );
-    expect(stages.map((p) => p.stage)).toEqual([128, 128, 256, 512, 512]);
+    expect(stages.map((p) => p.stage)).toEqual([64, 128, 256, 512, 512]);
     // The turtle keeps its size on screen: a fixed share of the stage.
     const sizes = stages.slice(1).map((p) => {
       const [tip, , back] = p.svg().match(/points="([^"]+)"/)![1]!.split(" ").map(Number);

@@ -53,7 +53,7 @@ const sameCalls = (a: TraceEvent["calls"], b: TraceEvent["calls"]) =>
   a.length === b.length && a.every((call, i) => call.name === b[i]!.name && call.line === b[i]!.line);
 
 const MARGIN = 24; // as the finished drawing's
-const SMALLEST_STAGE = 128; // half the side of the first stage
+const SMALLEST_STAGE = 64; // half the side of the first stage
 
 // The half side of the stage that holds everything within `reach` of the turtle's start: it
 // doubles when the drawing leaves it, and never shrinks, so the drawing keeps still as it grows.
