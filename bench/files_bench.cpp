@@ -1,5 +1,5 @@
-// Speed of the file work a child waits for: listing a big folder, opening and saving 1 MiB, and
-// keeping 1 MiB of unsaved work.
+// Speed of the file work a child waits for: listing a big folder, opening and saving 1 MiB,
+// keeping 1 MiB of unsaved work, and a class folder of hand-ins read into its table.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "nuvra/files/documents.hpp"
+#include "nuvra/files/hand_in.hpp"
 #include "nuvra/files/recovery.hpp"
 #include "nuvra/files/workspace.hpp"
 
@@ -96,5 +97,34 @@ void BM_WriteRecoveryOneMiB(benchmark::State& state) {
   fs::remove_all(root);
 }
 BENCHMARK(BM_WriteRecoveryOneMiB)->Unit(benchmark::kMillisecond);
+
+// A class of 40 children, each with a task of a ten-task lesson handed in with 20 runs of history:
+// about 50 KiB a file, as a stick brings them.
+void BM_ReadClassOf40(benchmark::State& state) {
+  const fs::path root = fresh_folder("nuvra-bench-class");
+  std::string program;
+  for (int line = 0; program.size() < 2'000; ++line)
+    program += "goý san" + std::to_string(line) + " = giriz(\"Ýaşyň näçe?\")\n";
+  for (int child = 0; child < 40; ++child) {
+    nuvra::files::HandIn work;
+    work.child = "Okuwçy " + std::to_string(child + 1);
+    work.handed_in = 1'767'340'800'000 + child;
+    work.lesson = nuvra::files::HandInPart{"ilkinji", "Ilkinji sapak"};
+    work.task_number = child % 10 + 1;
+    work.task = nuvra::files::HandInPart{"t" + std::to_string(work.task_number),
+                                         "Tabşyryk " + std::to_string(work.task_number)};
+    work.program_name = "tabsyryk.zh";
+    work.program = program;
+    work.checks = {true, child % 3 != 0, true, child % 2 == 0, true};
+    for (int run = 0; run < 20; ++run)
+      work.snapshots.push_back({work.handed_in - run * 60'000, program, "ran", run % 2 == 0});
+    if (!nuvra::files::write_hand_in(root, work)) state.SkipWithError("hand-in not written");
+  }
+  std::size_t rows = 0;
+  for (auto _ : state) rows = nuvra::files::read_class(root).value().rows.size();
+  state.counters["rows"] = static_cast<double>(rows);
+  fs::remove_all(root);
+}
+BENCHMARK(BM_ReadClassOf40)->Unit(benchmark::kMillisecond);
 
 }  // namespace

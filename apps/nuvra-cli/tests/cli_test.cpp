@@ -514,3 +514,56 @@ TEST_F(Cli, RecursionOverManyNamesStaysSmall) {
 }
 
 }  // namespace
+
+namespace {
+
+// A class folder as a stick brings it: two tasks of a lesson, a drawing without a task, a child
+// who handed in twice, a file cut short and a lesson pack copied in by mistake.
+TEST_F(Cli, LessonReportPrintsTheClassAsATable) {
+  const Outcome table = nuvra({"lesson", "report", NUVRA_CLASS_DIR});
+  EXPECT_EQ(table.status, 1) << table.err;
+  EXPECT_EQ(table.out,
+            "Okuwçy  Bäşe çenli sana  Salam ber      surat.zh\n"
+            "Aýna    edildi           synanyşdy 1/3  tabşyrmady\n"
+            "Jeren   tabşyrmady       tabşyrmady     tabşyrdy\n"
+            "Merdan  tabşyrmady       edildi         tabşyrmady\n"
+            "\n"
+            "Okap bolmady:\n"
+            "  Güljan.nuvra-work: faýl bölünipdir (not whole JSON (at byte 191))\n"
+            "  sapak.nuvra-work: tabşyrylan iş däl (not a hand-in file)\n");
+
+  const Outcome csv = nuvra({"lesson", "report", "--csv", "--english", NUVRA_CLASS_DIR});
+  EXPECT_EQ(csv.status, 1);
+  EXPECT_EQ(csv.out,
+            "\xEF\xBB\xBF"
+            "Child,Bäşe çenli sana,Salam ber,surat.zh\r\n"
+            "Aýna,done,tried 1/3,not handed in\r\n"
+            "Jeren,not handed in,not handed in,handed in\r\n"
+            "Merdan,not handed in,done,not handed in\r\n");
+  EXPECT_EQ(csv.err,
+            "Could not be read:\n"
+            "  Güljan.nuvra-work: the file is torn (not whole JSON (at byte 191))\n"
+            "  sapak.nuvra-work: not a hand-in (not a hand-in file)\n");
+}
+
+TEST_F(Cli, LessonReportOfAWholeClassAndOfNoFolder) {
+  fs::copy_file(fs::path(NUVRA_CLASS_DIR) / "Jeren.nuvra-work", root_ / "Jeren.nuvra-work");
+  const Outcome whole = nuvra({"lesson", "report", "--english", root_.string()});
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.out, "Child  surat.zh\nJeren  handed in\n");
+
+  const Outcome empty = nuvra({"lesson", "report", (root_ / "missing").string()});
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_TRUE(empty.out.empty());
+  EXPECT_NE(empty.err.find("missing"), std::string::npos);
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"lesson", "report"},
+        {"lesson", "report", "--pdf", root_.string()},
+        {"lesson", "report", root_.string(), root_.string()}}) {
+    const Outcome usage = nuvra(bad);
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_TRUE(usage.err.starts_with("Usage: nuvra lesson report")) << usage.err;
+  }
+}
+
+}  // namespace

@@ -163,10 +163,21 @@ TEST_F(Lesson, MakeWritesNothingWhenAnythingIsWrong) {
        "Salam ber\n\nSalam ber.\n---\nbarla: çykyş\ngiriş: Aýna\n", "a-salam.task:6: unknown line"},
       {"an unknown comparison", "a-salam.task", "Salam ber\n\nSalam ber.\n---\nbarla: çykys\n",
        "a-salam.task:5: \"çykys\" is not one of"},
+      {"two ways of comparing a drawing", "b-cyz.task",
+       "Çyzyk\n\nÇyz.\n---\n\nbarla: çyzgy, şekil\n",
+       "b-cyz.task:6: çyzgy and şekil cannot both be compared"},
       {"no blank line after the title", "a-salam.task", "Salam ber\nSalam ber.\n---\n",
        "a-salam.task:2: a blank line follows the title"},
       {"no end of the text", "a-salam.task", "Salam ber\n\nSalam ber.\n",
        "a-salam.task: no line \"---\""},
+      {"more checks than a pack holds", "a-salam.task",
+       "Salam ber\n\nSalam ber.\n---\n" +
+           [] {
+             std::string lines;
+             for (int i = 0; i < 21; ++i) lines += "giriz: Aýna\n";
+             return lines;
+           }(),
+       "a-salam.task:25: more than 20 \"giriz:\" lines"},
       {"a failing solution", "b-cyz.zh", "öňe 50\nýaz x\n", "b-cyz.zh:2:5: E200"},
       {"a solution over a budget", "b-cyz.zh", "gaýtala 100000000\n  öňe 1\ngutardy\n",
        "b-cyz.zh: hits a budget"},

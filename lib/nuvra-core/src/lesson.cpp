@@ -185,7 +185,9 @@ std::expected<LessonCheck, LessonError> read_check(const Json& value, const std:
   const auto wants = [&](Comparison c) {
     return std::ranges::find(check.compare, c) != check.compare.end();
   };
-  if (wants(Comparison::Output) && wants(Comparison::LooseOutput)) {
+  // Two ways of comparing one thing: which one is meant cannot be told.
+  if ((wants(Comparison::Output) && wants(Comparison::LooseOutput)) ||
+      (wants(Comparison::Drawing) && wants(Comparison::Shape))) {
     return std::unexpected(r.error(Kind::Duplicate, "compare"));
   }
 

@@ -136,6 +136,11 @@ TEST(Lesson, RefusesEveryHostilePackWithOneNamedError) {
              [](Json& p) { p["tasks"][0]["checks"][0]["compare"].push_back("output-loose"); });
        },
        Kind::Duplicate, "tasks[0].checks[0].compare", "sana"},
+      {"drawing and shape at once",
+       [] {
+         return with([](Json& p) { p["tasks"][1]["checks"][0]["compare"].push_back("drawing"); });
+       },
+       Kind::Duplicate, "tasks[1].checks[0].compare", "inedordul"},
       {"no wanted output",
        [] { return with([](Json& p) { p["tasks"][0]["checks"][0].erase("output"); }); },
        Kind::Missing, "tasks[0].checks[0].output", "sana"},

@@ -30,12 +30,18 @@ constexpr std::array kSubcommands = {
                "                     run the task's checks on the program and print each verdict\n"
                "                     and what differs (exit 0 when all pass, 1 when one fails, 2\n"
                "                     for a pack, task or file that cannot be used)\n"},
+    Subcommand{"report", report_class,
+               "  nuvra lesson report [--csv] [--english] FOLDER\n"
+               "                     the class's hand-ins in the folder as a table: a line per\n"
+               "                     child, a column per task (--csv: for a spreadsheet; exit 1\n"
+               "                     when a file cannot be read, listed with its reason)\n"},
 };
 
 }  // namespace
 
 const std::string_view kLessonUsage =
-    "nuvra lesson make FOLDER OUT.nuvra-lesson | nuvra lesson check PACK FILE.zh --task NAME";
+    "nuvra lesson make FOLDER OUT.nuvra-lesson | nuvra lesson check PACK FILE.zh --task NAME | "
+    "nuvra lesson report [--csv] [--english] FOLDER";
 
 std::string lesson_help() {
   std::string help;

@@ -17,6 +17,8 @@ using LessonArguments = std::vector<std::string_view>;
 int make_lesson(const LessonArguments& args, const std::atomic<bool>& cancel);
 // check PACK FILE.zh --task NAME
 int check_lesson(const LessonArguments& args, const std::atomic<bool>& cancel);
+// report [--csv] [--english] FOLDER: exit 1 when a file in the folder cannot be read
+int report_class(const LessonArguments& args, const std::atomic<bool>& cancel);
 
 // A one-line reason on standard error, and kLessonUnusable.
 int unusable(std::string_view message);

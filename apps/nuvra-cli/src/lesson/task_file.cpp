@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <string>
 #include <utility>
 
 namespace nuvra::cli {
@@ -115,8 +116,20 @@ std::expected<TaskFile, TextFileError> parse_task_file(std::string_view text) {
       if (has(Comparison::Output) && has(Comparison::LooseOutput)) {
         return error_at(number, "çykyş and çykyş-takmyn cannot both be compared");
       }
+      if (has(Comparison::Drawing) && has(Comparison::Shape)) {
+        return error_at(number, "çyzgy and şekil cannot both be compared");
+      }
     } else if (const auto answers = value_of(line, "giriz")) {
+      // The pack's bounds, said here where the line can be named.
+      if (task.checks.size() == LessonLimits::max_checks) {
+        return error_at(
+            number, "more than " + std::to_string(LessonLimits::max_checks) + " \"giriz:\" lines");
+      }
       task.checks.push_back(split(*answers, " | "));
+      if (task.checks.back().size() > LessonLimits::max_answers) {
+        return error_at(number,
+                        "more than " + std::to_string(LessonLimits::max_answers) + " answers");
+      }
     } else if (line == "gizlin") {
       task.hidden = true;
     } else if (const auto file = value_of(line, "başlangyç")) {
@@ -125,6 +138,10 @@ std::expected<TaskFile, TextFileError> parse_task_file(std::string_view text) {
       task.starting_file = std::string(*file);
     } else if (const auto hint = value_of(line, "maslahat")) {
       if (hint->empty()) return error_at(number, "\"maslahat:\" has no text");
+      if (task.hints.size() == LessonLimits::max_hints) {
+        return error_at(number, "more than " + std::to_string(LessonLimits::max_hints) +
+                                    " \"maslahat:\" lines");
+      }
       task.hints.emplace_back(*hint);
     } else {
       return error_at(number, "unknown line \"" + std::string(line) + "\"");

@@ -10,8 +10,8 @@ std::uint64_t next_write_number() {
   return written.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-std::expected<void, Error> write_whole(const std::filesystem::path& target, std::string_view text,
-                                       unsigned mode) {
+std::expected<std::filesystem::path, Error> write_temporary(const std::filesystem::path& target,
+                                                            std::string_view text, unsigned mode) {
   std::error_code error;
   std::filesystem::path temporary = target.parent_path() / ".";
   temporary += target.filename();
@@ -22,8 +22,20 @@ std::expected<void, Error> write_whole(const std::filesystem::path& target, std:
   if (!file) return std::unexpected(file.error());
   auto written = file->write_all_and_flush(text);
   if (written) written = file->close();
-  if (written) written = replace(temporary, target);
-  if (!written) std::filesystem::remove(temporary, error);
+  if (!written) {
+    std::filesystem::remove(temporary, error);
+    return std::unexpected(written.error());
+  }
+  return temporary;
+}
+
+std::expected<void, Error> write_whole(const std::filesystem::path& target, std::string_view text,
+                                       unsigned mode) {
+  const auto temporary = write_temporary(target, text, mode);
+  if (!temporary) return std::unexpected(temporary.error());
+  auto written = replace(*temporary, target);
+  std::error_code error;
+  if (!written) std::filesystem::remove(*temporary, error);
   return written;
 }
 

@@ -81,6 +81,16 @@ std::expected<File, Error> create_exclusive(const std::filesystem::path& path,
 std::expected<void, Error> write_whole(const std::filesystem::path& target, std::string_view text,
                                        unsigned mode);
 
+// The first half of write_whole: `text` in a temporary file of that form beside `target`,
+// flushed and closed. Gives its path; nothing is left behind when it fails.
+std::expected<std::filesystem::path, Error> write_temporary(const std::filesystem::path& target,
+                                                            std::string_view text, unsigned mode);
+
+// Renames `from` to `to` only while nothing has the name `to`, in one step, then flushes the
+// folder. False, and `from` unmoved, when the name is taken.
+std::expected<bool, Error> move_to_free_name(const std::filesystem::path& from,
+                                             const std::filesystem::path& to);
+
 // A number no earlier call in this process gave, from 1 up; safe from any thread.
 std::uint64_t next_write_number();
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -119,17 +120,42 @@ std::expected<File, Error> create_exclusive(const std::filesystem::path& path, u
   return File(fd);
 }
 
-std::expected<void, Error> replace(const std::filesystem::path& from,
-                                   const std::filesystem::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(last_error());
-  // Flush the folder's entry; a folder that cannot be opened for this still has the rename.
+namespace {
+
+// Flushes the folder's entry of `to`; a folder that cannot be opened for this still has the name.
+void flush_folder_of(const std::filesystem::path& to) {
   const std::filesystem::path folder = to.has_parent_path() ? to.parent_path() : ".";
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);
     ::close(fd);
   }
+}
+
+}  // namespace
+
+std::expected<void, Error> replace(const std::filesystem::path& from,
+                                   const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(last_error());
+  flush_folder_of(to);
   return {};
+}
+
+std::expected<bool, Error> move_to_free_name(const std::filesystem::path& from,
+                                             const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS) return std::unexpected(last_error());
+    // A file system without the flag: a second name that only a free one takes, then the
+    // temporary name dropped.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+      if (errno == EEXIST) return false;
+      return std::unexpected(last_error());
+    }
+    ::unlink(from.c_str());
+  }
+  flush_folder_of(to);
+  return true;
 }
 
 std::uint64_t process_id() {

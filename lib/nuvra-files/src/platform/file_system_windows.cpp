@@ -228,6 +228,17 @@ std::expected<void, Error> replace(const std::filesystem::path& from,
   }
 }
 
+std::expected<bool, Error> move_to_free_name(const std::filesystem::path& from,
+                                             const std::filesystem::path& to) {
+  // Without MOVEFILE_REPLACE_EXISTING the system refuses a name that is taken.
+  if (MoveFileExW(system_path(from).c_str(), system_path(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  const DWORD code = GetLastError();
+  if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return false;
+  return std::unexpected(describe(code));
+}
+
 std::uint64_t process_id() {
   return GetCurrentProcessId();
 }

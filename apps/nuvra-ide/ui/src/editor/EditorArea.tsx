@@ -117,10 +117,11 @@ export const EditorArea = memo(function EditorArea({ page, onMenu }: { page: Pag
     },
     sameStep,
   );
-  const readOnly = useSelected([workbench, runs], () => runs.get().watchedTab === (workbench.active()?.key ?? null));
+  const watched = useSelected([workbench, runs], () => runs.get().watchedTab === (workbench.active()?.key ?? null));
+  const handedIn = tab?.readOnly === true;
   const texts = useMemo(
-    () => ({ readOnly: t.watchedReadOnly, stopPoint: t.stopPoint, didYouMean: t.didYouMean, editorKeys: t.editorKeys }),
-    [t.watchedReadOnly, t.stopPoint, t.didYouMean, t.editorKeys],
+    () => ({ readOnly: handedIn ? t.handedInReadOnly : t.watchedReadOnly, stopPoint: t.stopPoint, didYouMean: t.didYouMean, editorKeys: t.editorKeys }),
+    [handedIn, t.handedInReadOnly, t.watchedReadOnly, t.stopPoint, t.didYouMean, t.editorKeys],
   );
   if (!tab) return null;
   return (
@@ -140,7 +141,7 @@ export const EditorArea = memo(function EditorArea({ page, onMenu }: { page: Pag
       onStopLinesMoved={(key, lines) => page.stopLinesMoved(key, lines)}
       onStopRefused={page.stopRefused}
       step={step}
-      readOnly={readOnly}
+      readOnly={watched || handedIn}
       texts={texts}
     />
   );

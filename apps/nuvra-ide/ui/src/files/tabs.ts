@@ -10,6 +10,7 @@ export interface Tab {
   saved: string;
   fileId?: string;
   path?: string;
+  readOnly?: boolean; // a child's handed-in work, shown to the teacher
 }
 
 export const BLANK_NAME = "taze.zh";

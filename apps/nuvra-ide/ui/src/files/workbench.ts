@@ -12,7 +12,7 @@ import { resolveUnsaved, saveTab, type UnsavedAnswer } from "./saving";
 import { tabsOfSession } from "./session";
 import { activeAfterClose, activeTab, blankTab, exampleTab, mergeStartup, openDocument, reusableExampleTab, type Tab } from "./tabs";
 
-export type MainView = "editor" | "examples";
+export type MainView = "editor" | "examples" | "class";
 
 export interface UnsavedQuestion {
   name: string;
@@ -129,7 +129,7 @@ export class Workbench extends Store<WorkbenchState> {
 
   // The files button: from the examples it brings the files back; otherwise it shows or hides them.
   toggleFiles(): void {
-    this.update((s) => (s.mainView === "examples" ? { ...s, mainView: "editor", explorerVisible: true } : { ...s, explorerVisible: !s.explorerVisible }));
+    this.update((s) => (s.mainView !== "editor" ? { ...s, mainView: "editor", explorerVisible: true } : { ...s, explorerVisible: !s.explorerVisible }));
   }
 
   // ---- with the host

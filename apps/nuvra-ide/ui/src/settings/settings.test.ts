@@ -33,6 +33,9 @@ describe("loading the stored settings", () => {
       [{ runSpeed: 2.5 }, { runSpeed: 4 }],
       [{ runSpeed: 9 }, { runSpeed: 4 }],
       [{ runSpeed: "1" }, { runSpeed: 4 }],
+      [{ childName: "Aýna" }, { childName: "Aýna" }],
+      [{ childName: 7 }, { childName: "" }],
+      [{ childName: "a".repeat(100) }, { childName: "a".repeat(80) }],
     ];
     for (const [stored, expected] of cases) {
       expect(loadSettings(JSON.stringify(stored)), JSON.stringify(stored)).toEqual({ ...DEFAULT_SETTINGS, ...expected });

@@ -16,11 +16,13 @@ export interface Settings {
   language: Language;
   defaultFolder: string;
   runSpeed: number; // a step of the speed slider, 0 (slowest) to FULL_SPEED
+  childName: string; // the name work is handed in under
 }
 
 export const SETTINGS_KEY = "nuvra.settings";
 export const MIN_FONT_SIZE = 12;
 export const MAX_FONT_SIZE = 28;
+export const MAX_CHILD_NAME = 80;
 
 export const DEFAULT_SETTINGS: Settings = {
   theme: "dark",
@@ -32,6 +34,7 @@ export const DEFAULT_SETTINGS: Settings = {
   language: "tk",
   defaultFolder: "",
   runSpeed: FULL_SPEED,
+  childName: "",
 };
 
 function fontSizeFrom(stored: unknown): number {
@@ -62,6 +65,7 @@ export function loadSettings(text: string | null): Settings {
     language: stored.language === "en" ? "en" : "tk",
     defaultFolder: typeof stored.defaultFolder === "string" ? stored.defaultFolder : "",
     runSpeed: runSpeedFrom(stored.runSpeed),
+    childName: typeof stored.childName === "string" ? stored.childName.slice(0, MAX_CHILD_NAME) : "",
   };
 }
 

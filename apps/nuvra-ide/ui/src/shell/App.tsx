@@ -24,6 +24,8 @@ import { UnsavedDialog } from "../files/UnsavedDialog";
 import { activeTab } from "../files/tabs";
 import { sameFields, useSelected, useStore } from "../state/store";
 import { ExamplesView } from "../examples/ExamplesView";
+import { ClassView } from "../class/ClassView";
+import { HandInDialog } from "../class/HandInDialog";
 import { EditorArea, type EditorAction } from "../editor/EditorArea";
 import { moveToRegion } from "./regions";
 import { OutputPanel } from "../run/OutputPanel";
@@ -55,7 +57,8 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
   );
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [menu, setMenu] = useState<Menu | null>(null);
-  const modal = settingsOpen || question !== null;
+  const handingIn = useSelected([page.classroom], () => page.classroom.get().asking !== null);
+  const modal = settingsOpen || question !== null || handingIn;
   const modalNow = useRef(modal);
   modalNow.current = modal;
 
@@ -80,6 +83,7 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
         setSettingsOpen(false);
         setMenu(null);
         workbench.get().question?.answer("cancel");
+        page.classroom.cancelHandIn();
         return;
       }
       // Handled here only: the editor's own binding of the same key does not act again. Behind
@@ -128,6 +132,13 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
           { label: t.save, action: () => page.save(key, false) },
           { label: t.saveAs, action: () => page.save(key, true) },
           { label: t.close, action: () => void page.closeTab(key) },
+          {
+            label: t.handIn,
+            action: () => {
+              workbench.show(key);
+              page.handInActive();
+            },
+          },
           { label: t.new, action: page.newFile },
         ]);
       },
@@ -167,6 +178,8 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
             <TabStrip page={page} onMenu={menus.tab} />
             {mainView === "examples" ? (
               <ExamplesView page={page} />
+            ) : mainView === "class" ? (
+              <ClassView page={page} />
             ) : (
               <>
                 {!ready ? (
@@ -191,6 +204,7 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
       <KeyboardPlacer page={page} modal={modal} />
       {menu && <ContextMenu x={menu.x} y={menu.y} items={menu.items} onClose={() => setMenu(null)} onFocusLost={focus.ask} />}
       {settingsOpen && <Settings page={page} onClose={() => setSettingsOpen(false)} />}
+      <HandInDialog page={page} />
       {question && <UnsavedDialog t={page.texts()} name={question.name} onAnswer={question.answer} />}
       <Notices page={page} />
       <Announcements page={page} />

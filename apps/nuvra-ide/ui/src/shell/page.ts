@@ -20,6 +20,7 @@ import { Panel } from "../run/panel";
 import { RunStore } from "../run/runStore";
 import { StopPoints } from "../run/stopPoints";
 import { finishUpdate, Updates } from "../updates/updates";
+import { Classroom } from "../class/classroom";
 import { Notifier } from "./notify";
 
 // Asks for the keyboard to go where it belongs (the question's answer field, else the editor)
@@ -82,6 +83,15 @@ export function createPage() {
     const now = runs.get();
     for (const { text, urgent } of runNews(runBefore, now, texts())) announcer.say(text, urgent);
     runBefore = now;
+  });
+  const classroom = new Classroom({
+    invoke,
+    notify,
+    texts,
+    language: () => settings.get().language,
+    rememberChildName: (childName) => settings.change({ childName }),
+    showClass: () => workbench.showView("class"),
+    openTab: (tab) => workbench.add(tab),
   });
   const checks = new Checks(
     (source) => invoke<Diagnostic[]>("check_program", { source }),
@@ -200,6 +210,7 @@ export function createPage() {
     stopPoints,
     checks,
     updates,
+    classroom,
     notify,
     texts,
     closeWindow,
@@ -209,6 +220,11 @@ export function createPage() {
     save,
     saveActive: (asNew: boolean) => save(workbench.active()?.key, asNew),
     stop: () => void runs.stop(),
+    // The active tab's program, handed in once the child gives their name.
+    handInActive() {
+      const tab = workbench.active();
+      if (tab) classroom.askHandIn({ name: tab.name, content: tab.content });
+    },
 
     // The diagnostics the active tab shows.
     diagnostics: () => currentDiagnostics(workbench.active(), runs.get().lastRun, checks.get()),

@@ -76,7 +76,7 @@ using Segment = ObservedSegment;
 // One run of the child's program with fixed answers, and what it must give.
 struct LessonCheck {
   std::vector<std::string> answers;  // to the program's questions, in order
-  std::vector<Comparison> compare;   // at least one, each once
+  std::vector<Comparison> compare;   // at least one, each once, not both ways of output or drawing
   std::string output;                // for Output and LooseOutput
   std::vector<Segment> drawing;      // for Drawing and Shape
   std::string diagnostic;            // for Diagnostic: a code such as "E202"

@@ -1,0 +1,112 @@
+// A child hands work in to a folder (a stick) through the folder dialog; the teacher opens that
+// folder as a class and sees each child's row, with the files that cannot be read listed apart.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { cpSync, existsSync, mkdirSync, readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { Keys, waitFor } from "./webdriver.mjs";
+import { WindowWork, activeTabName, editorText, notification, shot, typeInEditor, typeProgram } from "./window.mjs";
+
+const w = new WindowWork("handin");
+before(() => w.start());
+after(() => w.end());
+
+// A class as a stick brings it: two tasks of a lesson, a drawing, a file cut short (Güljan's) and
+// a lesson pack copied in by mistake.
+const CLASS = join(dirname(fileURLToPath(import.meta.url)), "../../../nuvra-cli/tests/class");
+
+const cells = (s) =>
+  s.script(`return [...document.querySelectorAll(".class-table tbody tr")].map((row) =>
+    [...row.children].map((cell) => cell.textContent.trim()))`);
+const unreadable = (s) =>
+  s.script(`return [...document.querySelectorAll(".class-unreadable li")].map((li) => li.textContent)`);
+
+describe("handing work in and seeing the class", () => {
+  it("writes the child's work beside the others, and the class table shows it", { timeout: 180_000 }, async () => {
+    const stick = join(w.files, "fleşka");
+    mkdirSync(stick);
+    cpSync(CLASS, stick, { recursive: true });
+    const torn = readFileSync(join(stick, "Güljan.nuvra-work"), "utf8");
+    const s = await w.open();
+    try {
+      await typeProgram(s, 'ýaz "Salam, synp!"');
+      w.answerDialogs(stick);
+      await s.click('.top-bar button[aria-label="Tabşyr"]');
+      await waitFor(() => s.find("#child-name"), "the question of the name");
+      await s.type("#child-name", "Güljan");
+      await s.press(Keys.enter);
+      // Her name is taken by a torn file: hers gets a name of its own, the other stays as it was.
+      const handedIn = join(stick, "Güljan (2).nuvra-work");
+      await waitFor(() => existsSync(handedIn), "the hand-in file");
+      assert.equal(readFileSync(join(stick, "Güljan.nuvra-work"), "utf8"), torn);
+      const work = JSON.parse(readFileSync(handedIn, "utf8"));
+      assert.equal(work.child, "Güljan");
+      assert.equal(work.program.text, 'ýaz "Salam, synp!"');
+      await waitFor(async () => (await notification(s)) === "Işiň tabşyryldy: Güljan (2).nuvra-work", "the notification");
+      assert.deepEqual(w.asked().at(-1), { kind: "folder", start: null });
+
+      // The name is kept: the next time it is there already.
+      await s.click('.top-bar button[aria-label="Tabşyr"]');
+      const name = await waitFor(() => s.script("return document.querySelector('#child-name')?.value"), "the name kept");
+      assert.equal(name, "Güljan");
+      await s.press(Keys.escape);
+      await waitFor(async () => (await s.script("return document.querySelector('#child-name')")) === null, "the question closed");
+
+      await s.click('.activity-bar button[aria-label="Synp"]');
+      await s.clickElement(await s.byText(".class-actions button", "Synpyň bukjasyny aç"));
+      await waitFor(() => s.find(".class-table"), "the class table");
+      assert.deepEqual(await cells(s), [
+        ["Aýna", "edildi", "synanyşdy 1/3", "tabşyrmady", "tabşyrmady"],
+        ["Güljan", "tabşyrmady", "tabşyrmady", "tabşyrmady", "tabşyrdy"],
+        ["Jeren", "tabşyrmady", "tabşyrmady", "tabşyrdy", "tabşyrmady"],
+        ["Merdan", "tabşyrmady", "edildi", "tabşyrmady", "tabşyrmady"],
+      ]);
+      assert.deepEqual(await unreadable(s), [
+        "Güljan.nuvra-work: faýl bölünipdir (not whole JSON (at byte 191))",
+        "sapak.nuvra-work: tabşyrylan iş däl (not a hand-in file)",
+      ]);
+      await shot(s, "class-dark-tk.png");
+
+      // Sorted by a task, the children who did it come first.
+      await s.clickElement(await s.byText(".class-table thead button", "Salam ber"));
+      assert.deepEqual((await cells(s)).map((row) => row[0]), ["Merdan", "Aýna", "Güljan", "Jeren"]);
+
+      // A child's work opens read-only in a tab of its own.
+      await s.clickElement(await s.byText(".class-table tbody tr:nth-child(1) .cell-button", "edildi"));
+      await waitFor(async () => (await activeTabName(s)) === "Merdan · salam.zh", "the child's work in a tab");
+      await waitFor(async () => (await editorText(s)).startsWith('ýaz "Salam, " + giriz'), "the child's program");
+      await typeInEditor(s, "x");
+      assert.ok((await editorText(s)).startsWith('ýaz "Salam, " + giriz'), "the work is not changed");
+      await shot(s, "class-work-dark-tk.png");
+
+      // The table as a spreadsheet file, in the interface's language.
+      await s.click('.activity-bar button[aria-label="Synp"]');
+      const csv = join(w.files, "synp.csv");
+      w.answerDialogs(csv);
+      await s.clickElement(await s.byText(".class-actions button", "CSV hökmünde sakla"));
+      await waitFor(() => existsSync(csv), "the CSV file");
+      const lines = readFileSync(csv, "utf8").split("\r\n");
+      assert.equal(lines[0], "\uFEFFOkuwçy,Bäşe çenli sana,Salam ber,surat.zh,taze.zh");
+      assert.equal(lines[1], "Aýna,edildi,synanyşdy 1/3,tabşyrmady,tabşyrmady");
+
+      // Both themes, both languages.
+      await s.click('.top-bar button[aria-label="Tema"]');
+      await shot(s, "class-light-tk.png");
+      await s.click('.top-bar button[aria-label="Sazlamalar"]');
+      await s.clickElement(await s.byText('.dialog.settings [role="radio"]', "English"));
+      await s.press(Keys.escape);
+      await waitFor(async () => (await s.script("return document.querySelector('.dialog.settings')")) === null, "the settings closed");
+      await waitFor(async () => (await cells(s)).some((row) => row[0] === "Aýna" && row[2] === "tried 1/3"), "the table in English");
+      assert.deepEqual(await unreadable(s), [
+        "Güljan.nuvra-work: the file is torn (not whole JSON (at byte 191))",
+        "sapak.nuvra-work: not a hand-in (not a hand-in file)",
+      ]);
+      await shot(s, "class-light-en.png");
+      await s.click('.top-bar button[aria-label="Theme"]');
+      await shot(s, "class-dark-en.png");
+    } finally {
+      await s.close();
+    }
+  });
+});

@@ -1,0 +1,64 @@
+import { describe, expect, it } from "vitest";
+import { TEXTS } from "../i18n/texts";
+import { Classroom, sortedRows, type ClassCell, type ClassTable } from "./classroom";
+
+const cell = (state: ClassCell["state"], passed = 0, checks = 0): ClassCell => ({ state, passed, checks, file: state === "missing" ? "" : "x.nuvra-work", at: 0 });
+
+const table: ClassTable = {
+  folder: "/media/synp",
+  columns: [{ lessonId: "l", lessonTitle: "Sapak", taskId: "sana", title: "Sana", number: 1 }],
+  rows: [
+    { child: "Merdan", cells: [cell("tried", 1, 3)] },
+    { child: "Aýna", cells: [cell("done", 3, 3)] },
+    { child: "Çary", cells: [cell("missing")] },
+    { child: "Jeren", cells: [cell("tried", 2, 3)] },
+    { child: "Bahar", cells: [cell("handedIn")] },
+  ],
+  unreadable: [],
+  skipped: 0,
+};
+const names = (rows: ClassTable["rows"]) => rows.map((r) => r.child);
+
+describe("the class table", () => {
+  it("sorts by name in the Turkmen alphabet, and by a task from done down to not handed in", () => {
+    expect(names(sortedRows(table, { column: -1, descending: false }))).toEqual(["Aýna", "Bahar", "Çary", "Jeren", "Merdan"]);
+    expect(names(sortedRows(table, { column: 0, descending: true }))).toEqual(["Aýna", "Jeren", "Merdan", "Bahar", "Çary"]);
+    expect(names(sortedRows(table, { column: 0, descending: false }))).toEqual(["Çary", "Bahar", "Merdan", "Jeren", "Aýna"]);
+  });
+
+  it("hands work in under the name given, remembered for next time, and opens a class", async () => {
+    const calls: [string, object | undefined][] = [];
+    const told: string[] = [];
+    let remembered = "";
+    let shown = 0;
+    const classroom = new Classroom({
+      invoke: async <T,>(command: string, args?: object) => {
+        calls.push([command, args]);
+        return (command === "hand_in" ? { path: "/media/Aýna.nuvra-work", file: "Aýna.nuvra-work" } : table) as T;
+      },
+      notify: (text) => told.push(text),
+      texts: () => TEXTS.en,
+      language: () => "en",
+      rememberChildName: (name) => (remembered = name),
+      showClass: () => shown++,
+      openTab: () => {},
+    });
+    const work = { name: "sana.zh", content: "ýaz 1\n" };
+    await classroom.handIn("Aýna"); // nothing asked yet
+    classroom.askHandIn(work);
+    await classroom.handIn("  ");
+    expect(classroom.get().asking).toBe(work); // a blank name hands nothing in
+    await classroom.handIn(" Aýna ");
+    expect(calls).toEqual([["hand_in", { child: "Aýna", ...work }]]);
+    expect(remembered).toBe("Aýna");
+    expect(told).toEqual(["Your work was handed in: Aýna.nuvra-work"]);
+    expect(classroom.get().asking).toBeNull();
+
+    classroom.sortBy(0);
+    await classroom.openClass();
+    expect(calls[1]).toEqual(["open_class", {}]);
+    expect(classroom.get().table).toBe(table);
+    expect(classroom.get().sorting).toEqual({ column: -1, descending: false });
+    expect(shown).toBe(1);
+  });
+});
