@@ -117,7 +117,9 @@ void BM_ReadClassOf40(benchmark::State& state) {
     work.program = program;
     work.checks = {true, child % 3 != 0, true, child % 2 == 0, true};
     for (int run = 0; run < 20; ++run)
-      work.snapshots.push_back({work.handed_in - run * 60'000, program, "ran", run % 2 == 0});
+      work.snapshots.push_back({work.handed_in - run * 60'000,
+                                program,
+                                {nuvra::files::Ending::output, "", 0, "", run % 2 == 0}});
     if (!nuvra::files::write_hand_in(root, work)) state.SkipWithError("hand-in not written");
   }
   std::size_t rows = 0;

@@ -71,6 +71,23 @@ BENCHMARK(BM_CheckTaskOfFiveChecksAtTheBudget)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The largest drawing there may be, a figure drawn over itself, as a shape drawn elsewhere with
+// one segment more: every move tried, each pairing all 10,000 segments.
+void BM_CompareShapeOf10000Segments(benchmark::State& state) {
+  const std::atomic<bool> cancel{false};
+  const auto wanted =
+      nuvra::run_with_answers(std::string_view("gaýtala 10000\n    öňe 3\n    saga 7\ngutardy\n"),
+                              {}, nuvra::kIdeRunLimits, cancel);
+  const auto drawn = nuvra::run_with_answers(
+      std::string_view("saga 90\nöňe 1\nçepe 90\ngaýtala 9999\n    öňe 3\n    saga 7\ngutardy\n"),
+      {}, nuvra::kIdeRunLimits, cancel);
+  for (auto _ : state) {
+    auto difference = nuvra::compare_drawing(wanted.drawing, drawn.drawing, true);
+    benchmark::DoNotOptimize(difference);
+  }
+}
+BENCHMARK(BM_CompareShapeOf10000Segments)->Unit(benchmark::kMillisecond);
+
 // A pack just under 4 MiB: about 500 tasks with texts, hints, starting code, and five checks each
 // with answers, output and a drawing.
 std::string largest_pack() {

@@ -26,7 +26,7 @@ for (let child = 0; child < 40; child++) {
     task: { id: `t${number}`, title: `Tabşyryk ${number}`, number },
     program: { name: "tabsyryk.zh", text: program },
     checks: [true, child % 3 !== 0, true, child % 2 === 0, true].map((passed) => ({ passed })),
-    snapshots: Array.from({ length: 20 }, (_, run) => ({ at: morning - run * 60_000, text: program, outcome: "ran", passed: run % 2 === 0 })),
+    snapshots: Array.from({ length: 20 }, (_, run) => ({ at: morning - run * 60_000, text: program, ending: "output", code: "", line: 0, budget: "", checks: run % 2 === 0 })),
   };
   for (const stick of sticks) writeFileSync(join(stick, `Okuwçy ${child + 1}.nuvra-work`), JSON.stringify(file, null, 1));
 }

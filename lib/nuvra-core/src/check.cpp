@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <numeric>
+#include <set>
 #include <thread>
+#include <tuple>
+#include <unordered_map>
 
 #include "unicode.hpp"
 
@@ -127,68 +129,115 @@ void mark_difference(OutputDifference& d, bool loose) {
 
 constexpr double kTolerance = 0.5;
 
-bool near(double ax, double ay, double bx, double by) {
+bool near(double ax, double ay, double bx, double by, double tolerance) {
   const double dx = ax - bx;
   const double dy = ay - by;
-  return dx * dx + dy * dy <= kTolerance * kTolerance;
+  return dx * dx + dy * dy <= tolerance * tolerance;
 }
 
 enum class Way { forward, backward };
 
-bool fits(const Segment& want, const Segment& got, double mx, double my, Way way) {
+bool fits(const Segment& want, const Segment& got, double mx, double my, Way way,
+          double tolerance = kTolerance) {
   if (way == Way::forward) {
-    return near(want.x1, want.y1, got.x1 + mx, got.y1 + my) &&
-           near(want.x2, want.y2, got.x2 + mx, got.y2 + my);
+    return near(want.x1, want.y1, got.x1 + mx, got.y1 + my, tolerance) &&
+           near(want.x2, want.y2, got.x2 + mx, got.y2 + my, tolerance);
   }
-  return near(want.x1, want.y1, got.x2 + mx, got.y2 + my) &&
-         near(want.x2, want.y2, got.x1 + mx, got.y1 + my);
+  return near(want.x1, want.y1, got.x2 + mx, got.y2 + my, tolerance) &&
+         near(want.x2, want.y2, got.x1 + mx, got.y1 + my, tolerance);
 }
 
-double middle_x(const Segment& s) {
-  return (s.x1 + s.x2) / 2;
-}
+// The drawn segments by the unit square their (moved) start lies in, so that those that may fit
+// a wanted segment are found in at most four squares, and a paired one is taken out of its own.
+class StartGrid {
+ public:
+  StartGrid(std::span<const Segment> got, double mx, double my) {
+    for (std::size_t g = 0; g < got.size(); ++g) {
+      cells_[key(std::floor(got[g].x1 + mx), std::floor(got[g].y1 + my))].push_back(g);
+    }
+  }
+
+  // Takes out and gives the first drawn segment starting within the tolerance of (x, y) that
+  // `fits` accepts; `looked` counts those looked at.
+  template <typename Fits>
+  std::optional<std::size_t> take(double x, double y, Fits&& fits, std::size_t& looked) {
+    for (const double cx : {std::floor(x - kTolerance), std::floor(x + kTolerance)}) {
+      for (const double cy : {std::floor(y - kTolerance), std::floor(y + kTolerance)}) {
+        const auto cell = cells_.find(key(cx, cy));
+        if (cell == cells_.end()) continue;
+        std::vector<std::size_t>& list = cell->second;
+        looked += list.size();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+          if (!fits(list[i])) continue;
+          const std::size_t found = list[i];
+          list[i] = list.back();
+          list.pop_back();
+          return found;
+        }
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static std::uint64_t key(double cx, double cy) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(cx)))
+            << 32) |
+           static_cast<std::uint32_t>(static_cast<std::int32_t>(cy));
+  }
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
+};
 
 // Pairs wanted and drawn segments, the drawn ones moved by (mx, my): first those drawn as
 // wanted, then those drawn the other way, then those in another colour.
 DrawingDifference pair_segments(std::span<const Segment> expected, std::span<const Segment> got,
                                 double mx, double my) {
-  // The drawn segments by the x of their middle, which lies within the tolerance of a match's.
-  std::vector<std::size_t> order(got.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::ranges::sort(order, {}, [&](std::size_t i) { return middle_x(got[i]); });
-  std::vector<double> middles(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) middles[i] = middle_x(got[order[i]]) + mx;
-
+  StartGrid grid(got, mx, my);
   std::vector<bool> wanted_done(expected.size()), drawn_done(got.size());
   DrawingDifference d;
   d.moved_x = mx;
   d.moved_y = my;
-  const auto pass = [&](auto&& accept) {
+  // One pass over the wanted segments not yet paired; `ways` are the directions it looks in.
+  const auto pass = [&](bool same_colour, std::initializer_list<Way> ways, double tolerance,
+                        auto&& paired) {
+    // The drawn segments only get fewer: a wanted one like one that found none finds none
+    // either. Remembered where the search was long, so that a drawing of thousands of alike
+    // segments is looked through once, not once for each.
+    constexpr std::size_t kLongSearch = 16;
+    std::set<std::tuple<double, double, double, double, std::string_view>> found_none;
     for (std::size_t w = 0; w < expected.size(); ++w) {
       if (wanted_done[w]) continue;
-      const double x = middle_x(expected[w]);
-      for (auto at = std::ranges::lower_bound(middles, x - kTolerance);
-           at != middles.end() && *at <= x + kTolerance; ++at) {
-        const std::size_t g = order[static_cast<std::size_t>(at - middles.begin())];
-        if (!drawn_done[g] && accept(expected[w], got[g])) {
-          wanted_done[w] = drawn_done[g] = true;
-          break;
-        }
+      const Segment& want = expected[w];
+      const auto like =
+          std::tuple(want.x1, want.y1, want.x2, want.y2, std::string_view(want.colour));
+      if (!found_none.empty() && found_none.contains(like)) continue;
+      bool any = false;
+      std::size_t looked = 0;
+      for (const Way way : ways) {
+        const auto found = grid.take(
+            way == Way::forward ? want.x1 : want.x2, way == Way::forward ? want.y1 : want.y2,
+            [&](std::size_t g) {
+              return (want.colour == got[g].colour) == same_colour &&
+                     fits(want, got[g], mx, my, way, tolerance);
+            },
+            looked);
+        if (!found) continue;
+        wanted_done[w] = drawn_done[*found] = true;
+        paired(want, got[*found]);
+        any = true;
+        break;
       }
+      if (!any && looked > kLongSearch) found_none.insert(like);
     }
   };
-  pass([&](const Segment& w, const Segment& g) {
-    return w.colour == g.colour && fits(w, g, mx, my, Way::forward);
-  });
-  pass([&](const Segment& w, const Segment& g) {
-    if (w.colour != g.colour || !fits(w, g, mx, my, Way::backward)) return false;
-    d.reversed.push_back(g);
-    return true;
-  });
-  pass([&](const Segment& w, const Segment& g) {
-    if (!fits(w, g, mx, my, Way::forward) && !fits(w, g, mx, my, Way::backward)) return false;
+  // The same segments first: of many close ones (a figure drawn over itself again and again)
+  // each is paired with its own, not with a neighbour whose own is then left alone.
+  pass(true, {Way::forward}, 0, [](const Segment&, const Segment&) {});
+  pass(true, {Way::forward}, kTolerance, [](const Segment&, const Segment&) {});
+  pass(true, {Way::backward}, kTolerance,
+       [&](const Segment&, const Segment& g) { d.reversed.push_back(g); });
+  pass(false, {Way::forward, Way::backward}, kTolerance, [&](const Segment& w, const Segment& g) {
     d.wrong_colour.push_back({w, g});
-    return true;
   });
   for (std::size_t w = 0; w < expected.size(); ++w) {
     if (!wanted_done[w]) d.missing.push_back(expected[w]);
@@ -227,16 +276,22 @@ DrawingDifference pair_shapes(std::span<const Segment> expected, std::span<const
   const auto [ex, ey] = lowest_corner(expected);
   const auto [gx, gy] = lowest_corner(got);
   DrawingDifference best = pair_segments(expected, got, ex - gx, ey - gy);
-  std::size_t tried = 0;
+  // A move within the tolerance of one tried already pairs the same segments (a figure drawn
+  // over itself offers the same move many times).
+  std::vector<std::pair<double, double>> tried = {{ex - gx, ey - gy}};
   for (std::size_t w = 0; w < expected.size() && w < kWantedTried; ++w) {
     const Segment& want = expected[w];
     for (const Segment& g : got) {
       for (const Way way : {Way::forward, Way::backward}) {
-        if (best.matches() || tried == kMaxMoves) return best;
+        if (best.matches() || tried.size() > kMaxMoves) return best;
         const double mx = want.x1 - (way == Way::forward ? g.x1 : g.x2);
         const double my = want.y1 - (way == Way::forward ? g.y1 : g.y2);
-        if (!fits(want, g, mx, my, way)) continue;
-        ++tried;
+        if (!fits(want, g, mx, my, way) || std::ranges::any_of(tried, [&](const auto& move) {
+              return near(move.first, move.second, mx, my, kTolerance);
+            })) {
+          continue;
+        }
+        tried.emplace_back(mx, my);
         DrawingDifference moved = pair_segments(expected, got, mx, my);
         if (better(moved, best)) best = std::move(moved);
       }

@@ -164,6 +164,13 @@ TEST(Check, GivesTheVerdictOfEachCase) {
          EXPECT_EQ(v.drawing->wrong_colour[0].wanted.colour, "#22c55e");
          EXPECT_EQ(v.drawing->wrong_colour[0].drawn.colour, "#ef4444");
        }},
+      // Rounds that come back near, not onto, where they began: each segment has its own.
+      {"a figure drawn over itself again and again",
+       "gaýtala 3000\n  öňe 3\n  saga 7\ngutardy\n",
+       {drawing},
+       {},
+       "gaýtala 3000\n  öňe 3\n  saga 7\ngutardy\n",
+       Failure::None},
       {"within half a unit", "öňe 100\n", {drawing}, {}, "öňe 100.4\n", Failure::None},
       {"not beyond it", "öňe 100\n", {drawing}, {}, "öňe 100.6\n", Failure::Drawing},
       {"the wanted diagnostic",

@@ -20,6 +20,7 @@ constexpr std::size_t kMaxStemChars = 64;
 constexpr std::size_t kMaxNameChars = 255;  // a lesson's, a task's, a program's
 constexpr std::size_t kMaxOutcomeChars = 64;
 constexpr int kMaxTaskNumber = 100'000;
+constexpr std::int64_t kMaxSourceLines = SourceLimits::max_source_bytes;  // a line a byte at most
 constexpr int kMaxNameAttempts = 999;
 constexpr std::size_t kMaxDepth = 8;  // the format nests four deep
 constexpr std::string_view kFallbackStem = "okuwçy";
@@ -65,27 +66,35 @@ Json part_json(const std::optional<HandInPart>& part) {
 
 }  // namespace
 
-std::string hand_in_text(const HandIn& work) {
+Json hand_in_json(const HandIn& work) {
   Json checks = Json::array();
   for (const bool passed : work.checks) checks.push_back({{"passed", passed}});
   Json snapshots = Json::array();
   for (const HandInSnapshot& s : work.snapshots) {
-    Json snapshot{{"at", s.at}, {"text", s.text}, {"outcome", s.outcome}};
-    if (s.passed) snapshot["passed"] = *s.passed;
-    snapshots.push_back(std::move(snapshot));
+    const SnapshotOutcome& o = s.outcome;
+    snapshots.push_back({{"at", s.at},
+                         {"text", s.text},
+                         {"ending", name_of(o.ending)},
+                         {"code", o.code},
+                         {"line", o.line},
+                         {"budget", o.budget},
+                         {"checks", o.checks_passed ? Json(*o.checks_passed) : Json(nullptr)}});
   }
   Json task = part_json(work.task);
   if (work.task) task["number"] = work.task_number;
-  const Json file{{"kind", kHandInKind},
-                  {"format", kHandInFormat},
-                  {"child", work.child},
-                  {"handedIn", work.handed_in},
-                  {"lesson", part_json(work.lesson)},
-                  {"task", std::move(task)},
-                  {"program", {{"name", work.program_name}, {"text", work.program}}},
-                  {"checks", std::move(checks)},
-                  {"snapshots", std::move(snapshots)}};
-  return file.dump(1, '\t', false, Json::error_handler_t::replace) + "\n";
+  return {{"kind", kHandInKind},
+          {"format", kHandInFormat},
+          {"child", work.child},
+          {"handedIn", work.handed_in},
+          {"lesson", part_json(work.lesson)},
+          {"task", std::move(task)},
+          {"program", {{"name", work.program_name}, {"text", work.program}}},
+          {"checks", std::move(checks)},
+          {"snapshots", std::move(snapshots)}};
+}
+
+std::string hand_in_text(const HandIn& work) {
+  return hand_in_json(work).dump(1, '\t', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::string safe_file_stem(std::string_view child) {
@@ -221,6 +230,25 @@ std::optional<HandInPart> part(const Json& file, const char* key) {
 
 constexpr std::int64_t kLatestTime = std::int64_t{1} << 53;  // exact in the page's numbers
 
+HandInSnapshot snapshot_of(const Json& s) {
+  const std::string where = "snapshots[].";
+  HandInSnapshot snapshot;
+  snapshot.at = whole_number(s, "at", where, 0, kLatestTime);
+  snapshot.text = text(s, "text", where, SourceLimits::max_source_bytes, false);
+  const auto ending = ending_named(text(s, "ending", where, kMaxOutcomeChars, true));
+  if (!ending) hostile(where + "`ending` is not one the history knows");
+  snapshot.outcome.ending = *ending;
+  snapshot.outcome.code = text(s, "code", where, kMaxOutcomeChars, false);
+  snapshot.outcome.line =
+      static_cast<std::uint64_t>(whole_number(s, "line", where, 0, kMaxSourceLines));
+  snapshot.outcome.budget = text(s, "budget", where, kMaxOutcomeChars, false);
+  if (has_hidden_control(snapshot.outcome.code) || has_hidden_control(snapshot.outcome.budget))
+    hostile(where + "`code` or `budget` holds control characters");
+  if (const Json& checks = member(s, "checks", where); !checks.is_null())
+    snapshot.outcome.checks_passed = flag(s, "checks", where);
+  return snapshot;
+}
+
 HandIn hand_in_of(const Json& file) {
   if (!file.is_object() || file.value("kind", Json()) != kHandInKind)
     refuse(Unreadable::foreign, "not a hand-in file");
@@ -249,12 +277,7 @@ HandIn hand_in_of(const Json& file) {
   }
   for (const Json& s : list_of(file, "snapshots", kMaxHandInSnapshots)) {
     if (!s.is_object()) hostile("a snapshot must be an object");
-    HandInSnapshot snapshot{whole_number(s, "at", "snapshots[].", 0, kLatestTime),
-                            text(s, "text", "snapshots[].", SourceLimits::max_source_bytes, false),
-                            text(s, "outcome", "snapshots[].", kMaxOutcomeChars, true),
-                            std::nullopt};
-    if (s.contains("passed")) snapshot.passed = flag(s, "passed", "snapshots[].");
-    work.snapshots.push_back(std::move(snapshot));
+    work.snapshots.push_back(snapshot_of(s));
   }
   return work;
 }

@@ -24,13 +24,6 @@ constexpr std::uint64_t kMaxFileBytes = std::uint64_t{80} * 1'048'576;
 // About what one snapshot's entry takes in its file, beside its text.
 constexpr std::uint64_t kSnapshotEntryBytes = 100;
 
-std::optional<Ending> ending_named(const std::string& name) {
-  for (std::size_t i = 0; i < kEndings.size(); ++i) {
-    if (name == kEndings[i]) return static_cast<Ending>(i);
-  }
-  return std::nullopt;
-}
-
 // FNV-1a: a file name that stays the same from one version of the program to the next.
 std::string hash_name(std::string_view owner) {
   std::uint64_t hash = 14'695'981'039'346'656'037ULL;
@@ -151,6 +144,13 @@ std::optional<std::pair<SnapshotStore::History*, std::size_t>> first_out(Each ea
 }
 
 }  // namespace
+
+std::optional<Ending> ending_named(std::string_view name) {
+  for (std::size_t i = 0; i < kEndings.size(); ++i) {
+    if (name == kEndings[i]) return static_cast<Ending>(i);
+  }
+  return std::nullopt;
+}
 
 const char* name_of(Ending ending) {
   return kEndings[static_cast<std::size_t>(ending)];

@@ -33,8 +33,8 @@ HandIn task_work(std::string child, std::string task, std::vector<bool> checks,
   work.program_name = task + ".zh";
   work.program = "ýaz \"salam\"\n";
   work.checks = std::move(checks);
-  work.snapshots = {{at - 5000, "ýaz \"sal\n", "E210", std::nullopt},
-                    {at - 1000, work.program, "ran", true}};
+  work.snapshots = {{at - 5000, "ýaz \"sal\n", {Ending::diagnostic, "E210", 1, "", std::nullopt}},
+                    {at - 1000, work.program, {Ending::output, "", 0, "", true}}};
   return work;
 }
 
@@ -231,7 +231,7 @@ TEST_F(HandIns, WhatCannotBeWrittenWholeAndReadableIsRefused) {
   EXPECT_FALSE(write_hand_in(root_ / "missing", task_work("Aýna", "sana", {})));
   HandIn blank = task_work("", "sana", {});
   HandIn huge = task_work("Aýna", "sana", {});
-  huge.snapshots.resize(kMaxHandInSnapshots, {kMorning, std::string(60'000, 'x'), "ran", {}});
+  huge.snapshots.resize(kMaxHandInSnapshots, {kMorning, std::string(60'000, 'x'), {}});
   for (const HandIn& work : {blank, huge}) EXPECT_FALSE(write_hand_in(root_, work));
   EXPECT_TRUE(fs::is_empty(root_));
 }

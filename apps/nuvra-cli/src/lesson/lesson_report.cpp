@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "nuvra/files/hand_in.hpp"
 #include "lesson/subcommands.hpp"
+#include "nuvra/files/hand_in.hpp"
 #include "nuvra/files/utf8_paths.hpp"
 
 namespace nuvra::cli {

@@ -90,17 +90,6 @@ std::expected<TraceOutput, std::string> TraceOutput::in_new_file(
   }
 }
 
-TraceOutput::TraceOutput(TraceOutput&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)),
-      target_(std::move(other.target_)),
-      temporary_(std::exchange(other.temporary_, {})),
-      may_block_(other.may_block_) {}
-
-TraceOutput::~TraceOutput() {
-  close();
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
-}
-
 void TraceOutput::close() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
   handle_ = -1;

@@ -79,17 +79,6 @@ std::expected<TraceOutput, std::string> TraceOutput::in_new_file(
   }
 }
 
-TraceOutput::TraceOutput(TraceOutput&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)),
-      target_(std::move(other.target_)),
-      temporary_(std::exchange(other.temporary_, {})),
-      may_block_(other.may_block_) {}
-
-TraceOutput::~TraceOutput() {
-  close();
-  if (!temporary_.empty()) DeleteFileW(temporary_.c_str());
-}
-
 void TraceOutput::close() {
   if (handle_ != -1) CloseHandle(handle_of(handle_));
   handle_ = -1;

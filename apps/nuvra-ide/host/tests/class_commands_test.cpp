@@ -17,8 +17,13 @@ const Json kTaskWork = {{"child", "Aýna"},
 TEST_F(Class, HandInThroughTheDialogThenOpenTheClass) {
   const fs::path stick = root_ / "stick";
   fs::create_directory(stick);
+  // The tab's history goes with its work.
+  ASSERT_TRUE(call("run_program", {{"source", "ýaz 1\n$"}, {"runId", "r1"}, {"tab", "t1"}}));
+  ASSERT_TRUE(call("run_program", {{"source", "ýaz 1\n"}, {"runId", "r2"}, {"tab", "t1"}}));
   dialogs_.answers = {stick, stick, std::nullopt};
-  EXPECT_EQ(call("hand_in", kTaskWork).value()["file"], "Aýna.nuvra-work");
+  Json task_work = kTaskWork;
+  task_work["tab"] = "t1";
+  EXPECT_EQ(call("hand_in", task_work).value()["file"], "Aýna.nuvra-work");
   Json bare = {{"child", "Aýna"}, {"name", "surat.zh"}, {"content", "öňe 10\n"}};
   EXPECT_EQ(call("hand_in", bare).value()["file"], "Aýna (2).nuvra-work");
   EXPECT_EQ(call("hand_in", bare).value(), Json(nullptr));  // cancelled
@@ -44,9 +49,13 @@ TEST_F(Class, HandInThroughTheDialogThenOpenTheClass) {
 
   const Json work =
       call("class_work", {{"folder", stick.string()}, {"file", "Aýna.nuvra-work"}}).value();
-  EXPECT_EQ(work["content"], "ýaz 1\n");
+  EXPECT_EQ(work["program"]["text"], "ýaz 1\n");
   EXPECT_EQ(work["task"]["id"], "sana");
-  EXPECT_EQ(work["checks"], Json({true, false}));
+  EXPECT_EQ(work["checks"][1]["passed"], false);
+  ASSERT_EQ(work["snapshots"].size(), 2u);
+  EXPECT_EQ(work["snapshots"][0]["text"], "ýaz 1\n$");
+  EXPECT_EQ(work["snapshots"][0]["ending"], "diagnostic");
+  EXPECT_EQ(work["snapshots"][1]["ending"], "output");
   for (const char* file : {"../stick/Aýna.nuvra-work", "notes.txt", "torn.nuvra-work"})
     EXPECT_FALSE(call("class_work", {{"folder", stick.string()}, {"file", file}})) << file;
 }

@@ -84,12 +84,6 @@ class ScriptedDialogs final : public Dialogs {
   }
 };
 
-class RecordedExit final : public Application {
- public:
-  void exit(int status) override { status_ = status; }
-  std::optional<int> status_;
-};
-
 // Each job on a thread of its own. While held, jobs wait as they would for a busy pool.
 class ThreadExecutor final : public Executor {
  public:

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { Keys, waitFor } from "./webdriver.mjs";
-import { EDITOR, EDITOR_PROBLEM, WindowWork, editorHasKeyboard, editorShows, editorText, lineNumberOf, shot, typeInEditor } from "./window.mjs";
+import { EDITOR, EDITOR_PROBLEM, WindowWork, editorHasKeyboard, ending, editorShows, editorText, lineNumberOf, shot, typeInEditor } from "./window.mjs";
 
 const w = new WindowWork("editor");
 before(() => w.start());
@@ -16,10 +16,11 @@ async function openWith(name, text) {
   const path = join(w.files, name);
   writeFileSync(path, text);
   const s = await w.open(path);
-  await editorShows(s, text.split("\n")[0]);
-  await s.press(Keys.control, Keys.home);
-  await s.press(Keys.end);
-  return s;
+  return ending(s, async () => {
+    await editorShows(s, text.split("\n")[0]);
+    await s.press(Keys.control, Keys.home);
+    await s.press(Keys.end);
+  });
 }
 
 // Where the keyboard is: the region holding it, by its class.

@@ -6,7 +6,7 @@ import { cpSync, existsSync, mkdirSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { Keys, waitFor } from "./webdriver.mjs";
-import { WindowWork, activeTabName, editorText, notification, shot, typeInEditor, typeProgram } from "./window.mjs";
+import { WindowWork, activeTabName, editorText, notification, shot, typeInEditor } from "./window.mjs";
 
 const w = new WindowWork("handin");
 before(() => w.start());
@@ -28,9 +28,7 @@ describe("handing work in and seeing the class", () => {
     mkdirSync(stick);
     cpSync(CLASS, stick, { recursive: true });
     const torn = readFileSync(join(stick, "Güljan.nuvra-work"), "utf8");
-    const s = await w.open();
-    try {
-      await typeProgram(s, 'ýaz "Salam, synp!"');
+    await w.withWindow(w.openNewProgram('ýaz "Salam, synp!"'), async (s) => {
       w.answerDialogs(stick);
       await s.click('.top-bar button[aria-label="Tabşyr"]');
       await waitFor(() => s.find("#child-name"), "the question of the name");
@@ -105,8 +103,6 @@ describe("handing work in and seeing the class", () => {
       await shot(s, "class-light-en.png");
       await s.click('.top-bar button[aria-label="Theme"]');
       await shot(s, "class-dark-en.png");
-    } finally {
-      await s.close();
-    }
+    });
   });
 });

@@ -104,7 +104,7 @@ export class WindowWork {
 }
 
 // `session` once `steps` are done, or ended if they fail: the test never got it to close.
-async function ending(session, steps) {
+export async function ending(session, steps) {
   try {
     await steps();
     return session;

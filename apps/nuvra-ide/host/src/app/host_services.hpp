@@ -49,6 +49,14 @@ class Application {
   virtual void exit(int status) = 0;
 };
 
+// An application that keeps the status it was asked to exit with and goes on: what the tests
+// and the test build's command runs stand in for the window with.
+class RecordedExit final : public Application {
+ public:
+  void exit(int status) override { status_ = status; }
+  std::optional<int> status_;
+};
+
 // Runs blocking work off the event loop and hands its result back to the caller's side.
 class Executor {
  public:

@@ -1,6 +1,7 @@
 // Work handed in to a folder, and a class folder seen as a table, read-only.
 #include "commands/arguments.hpp"
 #include "commands/command_table.hpp"
+#include "history/snapshots.hpp"
 #include "nuvra/files/hand_in.hpp"
 #include "nuvra/files/utf8_paths.hpp"
 #include "nuvra/files/whole_file.hpp"
@@ -16,6 +17,8 @@ constexpr const char* kCsvName = "synp.csv";
 constexpr const char* kNameFirst = "Ilki adyňy ýaz.";
 constexpr const char* kNotAHandIn = "Bu faýl tabşyrylan iş däl.";
 constexpr const char* kCsvNeeded = ".csv giňeltmesi gerek.";
+// The history's texts a hand-in takes, newest first, within the file's limit.
+constexpr std::size_t kMaxHistoryBytes = std::size_t{6} * 1024 * 1024;
 
 std::optional<files::HandInPart> part_of(const Json& args, const char* key) {
   if (!args.contains(key) || args.at(key).is_null()) return std::nullopt;
@@ -46,6 +49,27 @@ files::HandIn work_of(const Json& args) {
     }
   }
   return work;
+}
+
+// The tab's history as the snapshot store keeps it, oldest first.
+std::vector<files::HandInSnapshot> history_of(HostContext& host, const Json& args) {
+  const auto tab = history::snapshot_for("hand_in", args);
+  if (!tab) return {};
+  const std::string owner = history::owner_of(host.state, *tab);
+  std::vector<files::HandInSnapshot> snapshots;
+  history::read(host, [&](const files::SnapshotStore& store) {
+    const std::vector<files::Snapshot> list = store.list(owner);
+    std::size_t bytes = 0;
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+      auto text = store.text(owner, it->id);
+      if (!text) break;
+      bytes += text->size();
+      if (bytes > kMaxHistoryBytes) break;
+      snapshots.push_back({it->at_ms, std::move(*text), it->outcome});
+    }
+  });
+  std::reverse(snapshots.begin(), snapshots.end());
+  return snapshots;
 }
 
 std::string_view state_name(ClassCell::State state) {
@@ -95,29 +119,6 @@ Json table_json(const fs::path& folder, const files::ClassTable& table) {
           {"skipped", table.files_skipped}};
 }
 
-Json part_json(const std::optional<files::HandInPart>& part) {
-  if (!part) return nullptr;
-  return {{"id", part->id}, {"title", part->title}};
-}
-
-Json work_json(const files::HandIn& work) {
-  Json snapshots = Json::array();
-  for (const files::HandInSnapshot& s : work.snapshots) {
-    snapshots.push_back({{"at", s.at},
-                         {"text", s.text},
-                         {"outcome", s.outcome},
-                         {"passed", s.passed ? Json(*s.passed) : Json(nullptr)}});
-  }
-  return {{"child", work.child},
-          {"handedIn", work.handed_in},
-          {"lesson", part_json(work.lesson)},
-          {"task", part_json(work.task)},
-          {"name", work.program_name},
-          {"content", work.program},
-          {"checks", work.checks},
-          {"snapshots", std::move(snapshots)}};
-}
-
 // The class folder the page names, or the one the person picks; none when they cancel.
 std::optional<fs::path> class_folder(HostContext& host, const Json& args, const char* command) {
   if (const auto folder = Arguments(command, args).optional_text("folder"))
@@ -130,11 +131,12 @@ std::optional<fs::path> class_folder(HostContext& host, const Json& args, const 
 void CommandTable::add_class_commands() {
   // Null when the person cancels the folder dialog; else where the work was written.
   add("hand_in", Runs::OnWorker, [](HostContext& host, const Json& args) -> CommandResult {
-    const files::HandIn work = work_of(args);
+    files::HandIn work = work_of(args);
     if (work.child.find_first_not_of(" \t") == std::string::npos)
       return std::unexpected(kNameFirst);
     const auto folder = host.dialogs.pick_folder(std::nullopt);
     if (!folder) return Json(nullptr);
+    work.snapshots = history_of(host, args);
     const auto written = files::write_hand_in(*folder, work);
     if (!written) return std::unexpected(written.error());
     return Json{{"path", files::utf8_of(*written)}, {"file", files::utf8_of(written->filename())}};
@@ -162,7 +164,7 @@ void CommandTable::add_class_commands() {
           std::string(files::unreadable_text(work.error().reason, files::Language::turkmen)) +
           ": " + work.error().detail);
     }
-    return work_json(*work);
+    return files::hand_in_json(*work);
   });
 
   // False when the person cancels the save dialog.

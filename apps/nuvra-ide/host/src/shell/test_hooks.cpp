@@ -140,12 +140,6 @@ class InlineExecutor final : public Executor {
   }
 };
 
-class RecordedExit final : public Application {
- public:
-  void exit(int status) override { status_ = status; }
-  std::optional<int> status_;
-};
-
 }  // namespace
 
 void use_test_update_server(updates::UpdaterConfig& config) {

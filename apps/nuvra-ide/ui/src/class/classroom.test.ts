@@ -43,7 +43,7 @@ describe("the class table", () => {
       showClass: () => shown++,
       openTab: () => {},
     });
-    const work = { name: "sana.zh", content: "ýaz 1\n" };
+    const work = { tab: "t1", name: "sana.zh", content: "ýaz 1\n" };
     await classroom.handIn("Aýna"); // nothing asked yet
     classroom.askHandIn(work);
     await classroom.handIn("  ");

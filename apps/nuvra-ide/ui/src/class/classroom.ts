@@ -33,20 +33,33 @@ export interface ClassTable {
   skipped: number;
 }
 
-// One child's hand-in as the host reads it back.
+// A snapshot of the child's history, as the history keeps it.
+export interface HandedInSnapshot {
+  at: number;
+  text: string;
+  ending: "finished" | "output" | "diagnostic" | "stopped" | "budget";
+  code: string;
+  line: number;
+  budget: string;
+  checks: boolean | null;
+}
+
+// One child's hand-in, as its file has it.
 export interface HandedInWork {
   child: string;
   handedIn: number;
   lesson: { id: string; title: string } | null;
-  task: { id: string; title: string } | null;
-  name: string;
-  content: string;
-  checks: boolean[];
-  snapshots: { at: number; text: string; outcome: string; passed: boolean | null }[];
+  task: { id: string; title: string; number: number } | null;
+  program: { name: string; text: string };
+  checks: { passed: boolean }[];
+  snapshots: HandedInSnapshot[];
 }
 
-// What is handed in: the tab's program, and for a lesson's task its place and its checks.
+// What is handed in: the tab's program (its history goes with it), and for a lesson's task its
+// place and its checks.
 export interface WorkToHandIn {
+  tab: string;
+  fileId?: string;
   name: string;
   content: string;
   lesson?: { id: string; title: string };
@@ -107,7 +120,8 @@ export function reasonText(reason: UnreadableReason, t: Texts): string {
 
 // A handed-in program as a tab of its own: read-only, never taken for unsaved work.
 export function workTab(work: HandedInWork): Tab {
-  return { key: newKey(), name: `${work.child} · ${work.name}`, content: work.content, saved: work.content, readOnly: true };
+  const { name, text } = work.program;
+  return { key: newKey(), name: `${work.child} · ${name}`, content: text, saved: text, readOnly: true };
 }
 
 export interface ClassroomHost {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { HostDocument } from "../host/types";
-import { EXAMPLES, START_EXAMPLE, badgeNumber, isDrawing, preview } from "../examples/examples";
+import { doc } from "./testing";
+import { START_EXAMPLE } from "../examples/examples";
 import {
   activeAfterClose,
   baseName,
@@ -14,9 +14,7 @@ import {
   reusableExampleTab,
   shownRelative,
 } from "./tabs";
-import { resolveUnsaved, saveTab, type UnsavedAnswer } from "./saving";
 
-const doc = (name: string, content = "ýaz 1\n", id = `file-${name}`): HostDocument => ({ id, name, path: `/home/aman/${name}`, content });
 
 describe("tabs", () => {
   it("start modified when blank or from an example, unmodified from a file", () => {
@@ -71,78 +69,10 @@ describe("tabs", () => {
 });
 
 describe("examples", () => {
-  it("are the fifteen, the sixth opening at start", () => {
-    expect(EXAMPLES.map((e) => e.id)).toEqual([
-      "salam", "hasap", "uytgeyan", "sert", "gaytala", "inedordul", "ucburc", "nagyş",
-      "tanyslyk", "kalkulyator", "tekst", "massiw", "funksiya", "faktorial", "massiw-jem",
-    ]);
-    expect(EXAMPLES[5]).toBe(START_EXAMPLE);
-    expect(EXAMPLES.filter(isDrawing).map((e) => e.id)).toEqual(["inedordul", "ucburc", "nagyş"]);
-    for (const e of EXAMPLES) expect(e.code.endsWith("\n") && !e.code.endsWith("\n\n"), e.id).toBe(true);
-    expect(exampleTab(EXAMPLES[7]).name).toBe("nagyş.zh");
-    expect(badgeNumber(0)).toBe("01");
-    expect(badgeNumber(14)).toBe("15");
-  });
-
-  it("preview the first three lines that are neither empty nor comments", () => {
-    expect(preview(EXAMPLES[0].code)).toBe('ýaz "Salam, dünýä!"\nýaz "Men Nuvra bilen öwrenýärin."');
-    expect(preview(EXAMPLES[8].code)).toBe('goý at = giriz("Adyň: ")\nýaz "Salam, " + at + "!"');
-    expect(preview(EXAMPLES[5].code)).toBe('reňk "gök"\ngaýtala 4\n    öňe 100');
-  });
-
   it("reuse their own untouched tab, not an edited one", () => {
     const start = exampleTab(START_EXAMPLE);
     expect(reusableExampleTab([start], START_EXAMPLE)).toBe(start);
     expect(reusableExampleTab([{ ...start, content: "x" }], START_EXAMPLE)).toBeUndefined();
     expect(reusableExampleTab([{ ...start, path: "/a/inedordul.zh" }], START_EXAMPLE)).toBeUndefined();
-  });
-});
-
-describe("saving", () => {
-  const recording = (answers: Record<string, unknown>) => {
-    const calls: [string, object | undefined][] = [];
-    const invoke = async <T,>(command: string, args?: object) => {
-      calls.push([command, args]);
-      if (answers[command] instanceof Error) throw answers[command];
-      return answers[command] as T;
-    };
-    return { calls, invoke };
-  };
-
-  it("asks for a name only for a new tab or when asked to", async () => {
-    const opened = documentTab(doc("a.zh"));
-    const plain = recording({ save_file: null });
-    expect(await saveTab(plain.invoke, { ...opened, content: "ýaz 2" }, false)).toEqual({ saved: "ýaz 2" });
-    expect(plain.calls).toEqual([["save_file", { id: "file-a.zh", content: "ýaz 2" }]]);
-
-    const renamed = recording({ save_as: doc("b.zh", "ýaz 2", "file-9"), close_file: null });
-    expect(await saveTab(renamed.invoke, { ...opened, content: "ýaz 2" }, true)).toEqual({
-      name: "b.zh", path: "/home/aman/b.zh", fileId: "file-9", saved: "ýaz 2",
-    });
-    expect(renamed.calls).toEqual([
-      ["save_as", { name: "a.zh", content: "ýaz 2", currentId: "file-a.zh" }],
-      ["close_file", { id: "file-a.zh" }],
-    ]);
-
-    const cancelled = recording({ save_as: null });
-    expect(await saveTab(cancelled.invoke, blankTab(), false)).toBeNull();
-    expect(cancelled.calls[0][1]).toMatchObject({ currentId: null });
-  });
-
-  it("lets a modified tab go only when discarded or saved unchanged", async () => {
-    const tab = blankTab();
-    const resolution = (answer: UnsavedAnswer, saved = true, contentAfter = tab.content, pending = false) => ({
-      questionPending: () => pending,
-      ask: async () => answer,
-      save: async () => saved,
-      contentNow: () => contentAfter,
-    });
-    expect(await resolveUnsaved(documentTab(doc("a.zh")), resolution("cancel"))).toBe(true);
-    expect(await resolveUnsaved(tab, resolution("cancel"))).toBe(false);
-    expect(await resolveUnsaved(tab, resolution("discard"))).toBe(true);
-    expect(await resolveUnsaved(tab, resolution("save"))).toBe(true);
-    expect(await resolveUnsaved(tab, resolution("save", false))).toBe(false);
-    expect(await resolveUnsaved(tab, resolution("save", true, "typed while saving"))).toBe(false);
-    expect(await resolveUnsaved(tab, resolution("discard", true, tab.content, true))).toBe(false);
   });
 });

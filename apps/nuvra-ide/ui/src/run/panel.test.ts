@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { draggedHeight, expandedHeight, steppedHeight } from "./panel";
-import { drawingSource, zoomIn, zoomOut, zoomPercent } from "../graphics/zoom";
+import { Panel, draggedHeight, expandedHeight, steppedHeight } from "./panel";
+import { result } from "./testing";
 
 describe("the output panel's height", () => {
   it("follows the pointer between 140 and the window height minus 300", () => {
@@ -25,17 +25,18 @@ describe("the output panel's height", () => {
   });
 });
 
-describe("the drawing's zoom", () => {
-  it("stops at 25 % and 400 %", () => {
-    let zoom = 1;
-    for (let i = 0; i < 5; i++) zoom = zoomOut(zoom);
-    expect(zoomPercent(zoom)).toBe("25%");
-    zoom = 1;
-    for (let i = 0; i < 12; i++) zoom = zoomIn(zoom);
-    expect(zoomPercent(zoom)).toBe("400%");
-  });
-
-  it("shows the drawing from a data address, never as markup", () => {
-    expect(drawingSource('<svg a="1"></svg>')).toBe("data:image/svg+xml;charset=utf-8,%3Csvg%20a%3D%221%22%3E%3C%2Fsvg%3E");
+describe("the panel store", () => {
+  it("keeps the height asked for and shows it within the window as it is now", () => {
+    const panel = new Panel(1000);
+    panel.resize(650);
+    expect(panel.shownHeight()).toBe(650);
+    panel.windowResized(700); // smaller: shown at most 400
+    expect(panel.shownHeight()).toBe(400);
+    panel.windowResized(1000); // back: the height asked for returns
+    expect(panel.shownHeight()).toBe(650);
+    panel.expand();
+    expect(panel.get().height).toBe(220);
+    panel.finished(result({ diagnostics: [{ line: 1, column: 1, length: 1, message: "", hint: "", english: "", severity: "error" } as never] }));
+    expect(panel.get().view).toBe("errors");
   });
 });

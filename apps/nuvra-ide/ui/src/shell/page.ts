@@ -223,7 +223,7 @@ export function createPage() {
     // The active tab's program, handed in once the child gives their name.
     handInActive() {
       const tab = workbench.active();
-      if (tab) classroom.askHandIn({ name: tab.name, content: tab.content });
+      if (tab) classroom.askHandIn({ tab: tab.key, fileId: tab.fileId, name: tab.name, content: tab.content });
     },
 
     // The diagnostics the active tab shows.

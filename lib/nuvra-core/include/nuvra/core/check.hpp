@@ -4,7 +4,7 @@
 //   std::vector<CheckVerdict> all = check_task(source, task.checks, kIdeRunLimits, cancel, 4);
 //   CheckVerdict one = check(compiled, task.checks[0], kIdeRunLimits, cancel);
 //   if (!one.passed) { one.failure, one.output, one.drawing, one.diagnostic, ... }
-//   ScriptedRun made = run_with_answers(source, answers, kIdeRunLimits, cancel);  // for packs
+//   auto wanted = record_check(solution, answers, {Comparison::Output}, limits, cancel);  // packs
 //
 // Every function here is reentrant: checks of one program may run on several threads at once,
 // and setting `cancel` stops them all as it stops a run.

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "nuvra/files/documents.hpp"
+#include "nuvra/files/snapshots.hpp"
 
 namespace nuvra::files {
 
@@ -31,13 +33,12 @@ struct HandInPart {
   friend bool operator==(const HandInPart&, const HandInPart&) = default;
 };
 
-// One run of the program kept in its history: its text, when (milliseconds since 1970, UTC), and
-// how it ended, in the history's own words ("ran", "E210", "stopped"…).
+// One run of the program kept in its history: when (milliseconds since 1970, UTC), its text and
+// how it ended, as the snapshot store keeps them.
 struct HandInSnapshot {
   std::int64_t at = 0;
   std::string text;
-  std::string outcome;
-  std::optional<bool> passed;  // for a task: whether its checks passed
+  SnapshotOutcome outcome;
   friend bool operator==(const HandInSnapshot&, const HandInSnapshot&) = default;
 };
 
@@ -54,7 +55,8 @@ struct HandIn {
   friend bool operator==(const HandIn&, const HandIn&) = default;
 };
 
-// The file's text, keys in a fixed order.
+// The file's content, keys in a fixed order, and its text.
+nlohmann::ordered_json hand_in_json(const HandIn& work);
 std::string hand_in_text(const HandIn& work);
 
 // A child's name as a file name on any system: no separators, reserved characters or names, no

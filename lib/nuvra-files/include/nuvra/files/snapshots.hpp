@@ -46,6 +46,7 @@ enum class Ending {
 
 // "finished", "output", "diagnostic", "stopped", "budget": the ending as the files name it.
 const char* name_of(Ending ending);
+std::optional<Ending> ending_named(std::string_view name);
 
 struct SnapshotOutcome {
   Ending ending = Ending::finished;
