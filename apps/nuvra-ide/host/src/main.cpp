@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
   nuvra::host::shell::Shell shell(state, updater, options);
 #ifdef NUVRA_TEST_HOOKS
   nuvra::host::shell::install_test_hooks(shell, hooks, arguments);
+  if (scripted_dialogs) scripted_dialogs->print_from(shell.web_view());
 #endif
   shell.run();
   // A worker may still be finishing a program or a file; end the process without tearing the

@@ -33,6 +33,7 @@ describe("handing work in and seeing the class", () => {
       await s.click('.top-bar button[aria-label="Tabşyr"]');
       await waitFor(() => s.find("#child-name"), "the question of the name");
       await s.type("#child-name", "Güljan");
+      await shot(s, "hand-in-dark-tk.png");
       await s.press(Keys.enter);
       // Her name is taken by a torn file: hers gets a name of its own, the other stays as it was.
       const handedIn = join(stick, "Güljan (2).nuvra-work");

@@ -40,6 +40,12 @@ class Dialogs {
       const std::optional<std::filesystem::path>& folder = std::nullopt) = 0;
   virtual std::optional<std::filesystem::path> pick_folder(
       const std::optional<std::filesystem::path>& start) = 0;
+  // The system's print dialog for the page as the window shows it: true once it is printed,
+  // false when the person cancelled, or why it could not be.
+  virtual std::expected<bool, std::string> print_page() {
+    return std::unexpected(std::string(kNoPrinting));
+  }
+  static constexpr const char* kNoPrinting = "Bu ýerde çap edip bolmaýar.";
 };
 
 // The program around the commands. `exit` asks it to end once the current command has answered.

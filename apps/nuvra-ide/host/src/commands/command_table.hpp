@@ -72,6 +72,7 @@ class CommandTable {
   void add_session_commands();
   void add_update_commands();
   void add_history_commands();
+  void add_print_commands();
   void add_class_commands();
 
   HostContext context_;

@@ -61,7 +61,67 @@ std::optional<std::filesystem::path> ask(GtkWindow* parent, GtkFileChooserAction
   return result.get();
 }
 
+// One print's answer, given once: a cancelled dialog never finishes, a failed print finishes too.
+struct PrintWait {
+  std::promise<std::expected<bool, std::string>> answer;
+  bool given = false;
+  std::string failure;
+  void give(std::expected<bool, std::string> value) {
+    if (std::exchange(given, true)) return;
+    answer.set_value(std::move(value));
+  }
+};
+
 }  // namespace
+
+std::expected<bool, std::string> print_view(WebKitWebView* view, GtkWindow* parent,
+                                            const std::optional<std::filesystem::path>& pdf) {
+  auto wait = std::make_shared<PrintWait>();
+  auto result = wait->answer.get_future();
+  run_on_main_loop([=] {
+    WebKitPrintOperation* operation = webkit_print_operation_new(view);
+    GtkPageSetup* setup = gtk_page_setup_new();
+    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+    gtk_page_setup_set_paper_size_and_default_margins(setup, a4);
+    gtk_paper_size_free(a4);
+    webkit_print_operation_set_page_setup(operation, setup);
+    g_object_unref(setup);
+    auto* held = new std::shared_ptr<PrintWait>(wait);
+    g_signal_connect(
+        operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
+          (**static_cast<std::shared_ptr<PrintWait>*>(data)).failure = error ? error->message : "?";
+        }),
+        held);
+    g_signal_connect_data(
+        operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) {
+          PrintWait& waiting = **static_cast<std::shared_ptr<PrintWait>*>(data);
+          if (waiting.failure.empty()) {
+            waiting.give(true);
+          } else {
+            waiting.give(std::unexpected(waiting.failure));
+          }
+        }),
+        held,
+        +[](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<PrintWait>*>(data); },
+        G_CONNECT_DEFAULT);
+    if (pdf) {
+      GtkPrintSettings* settings = gtk_print_settings_new();
+      gtk_print_settings_set_printer(settings, "Print to File");
+      gchar* uri = g_filename_to_uri(pdf->c_str(), nullptr, nullptr);
+      gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+      g_free(uri);
+      gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+      webkit_print_operation_set_print_settings(operation, settings);
+      g_object_unref(settings);
+      webkit_print_operation_print(operation);
+    } else if (webkit_print_operation_run_dialog(operation, parent) ==
+               WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+      wait->give(false);
+    }
+    g_object_unref(operation);  // the print in progress holds its own reference
+  });
+  return result.get();
+}
 
 std::optional<std::filesystem::path> NativeDialogs::open_file(const FileFilter& filter) {
   return ask(parent_, GTK_FILE_CHOOSER_ACTION_OPEN, &filter, nullptr, nullptr);

@@ -118,7 +118,7 @@ void Shell::connect_commands(updates::Updater& updater, const ShellOptions& opti
                                             static_cast<gssize>(script.size()), nullptr, nullptr,
                                             nullptr, nullptr, nullptr);
       });
-  native_dialogs_ = std::make_unique<NativeDialogs>(window_);
+  native_dialogs_ = std::make_unique<NativeDialogs>(window_, view_);
   resting_caret_ = std::make_unique<RestingCaret>(GTK_WIDGET(view_));
   Dialogs& dialogs = options.dialogs ? *options.dialogs : *native_dialogs_;
   commands_ = std::make_unique<CommandTable>(HostContext{state_, *events_, dialogs, updater, *this},

@@ -190,6 +190,12 @@ std::optional<std::filesystem::path> ScriptedFileDialogs::answer(const Json& ask
   return std::filesystem::path(path);
 }
 
+std::expected<bool, std::string> ScriptedFileDialogs::print_page() {
+  (void)answer({{"kind", "print"}});
+  if (!view_) return std::unexpected(std::string(kNoPrinting));
+  return print_view(view_, nullptr, folder_ / "printed.pdf");
+}
+
 std::optional<std::filesystem::path> ScriptedFileDialogs::open_file(const FileFilter& filter) {
   return answer({{"kind", "open"}, {"filter", filter.extension}});
 }

@@ -34,10 +34,14 @@ class ScriptedFileDialogs final : public Dialogs {
       const std::optional<std::filesystem::path>& folder) override;
   std::optional<std::filesystem::path> pick_folder(
       const std::optional<std::filesystem::path>& start) override;
+  // Prints the window's page as DIR/printed.pdf, with no dialog.
+  std::expected<bool, std::string> print_page() override;
+  void print_from(WebKitWebView* view) { view_ = view; }
 
  private:
   std::optional<std::filesystem::path> answer(const Json& asked);
   std::filesystem::path folder_;
+  WebKitWebView* view_ = nullptr;
 };
 
 // The script and snapshot hooks, SIGUSR2 as a person's close request, and the command log.

@@ -23,37 +23,35 @@ function NameQuestion({ page, programName }: { page: Page; programName: string }
   const { classroom } = page;
   return (
     <div className="backdrop">
-      <form
-        className="dialog hand-in"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={heading}
-        aria-describedby={hint}
-        onSubmit={(e) => {
-          e.preventDefault();
-          void classroom.handIn(name);
-        }}
-      >
-        <Send size={20} className="mint" />
-        <h2 id={heading}>{t.handInTitle}</h2>
-        <p className="file-name">{programName}</p>
-        <label className="hand-in-name">
-          <span>{t.childName}</span>
-          <input id="child-name" ref={field} value={name} maxLength={MAX_CHILD_NAME} autoComplete="off" onChange={(e) => setName(e.target.value)} />
-        </label>
-        <p id={hint} className="muted">
-          {t.handInHint}
-        </p>
-        <div className="dialog-buttons">
-          <button type="button" className="outline" onClick={classroom.cancelHandIn}>
-            {t.cancel}
-          </button>
-          <button type="submit" className="primary" disabled={name.trim() === ""}>
-            <Send size={14} />
-            {t.handIn}
-          </button>
-        </div>
-      </form>
+      <div className="dialog" role="dialog" aria-modal="true" aria-labelledby={heading} aria-describedby={hint}>
+        <form
+          className="hand-in"
+          onSubmit={(e) => {
+            e.preventDefault();
+            void classroom.handIn(name);
+          }}
+        >
+          <Send size={20} className="mint" />
+          <h2 id={heading}>{t.handInTitle}</h2>
+          <p className="file-name">{programName}</p>
+          <label className="hand-in-name">
+            <span>{t.childName}</span>
+            <input id="child-name" ref={field} value={name} maxLength={MAX_CHILD_NAME} autoComplete="off" onChange={(e) => setName(e.target.value)} />
+          </label>
+          <p id={hint} className="muted">
+            {t.handInHint}
+          </p>
+          <div className="dialog-buttons">
+            <button type="button" className="outline" onClick={classroom.cancelHandIn}>
+              {t.cancel}
+            </button>
+            <button type="submit" className="primary" disabled={name.trim() === ""}>
+              <Send size={14} />
+              {t.handIn}
+            </button>
+          </div>
+        </form>
+      </div>
     </div>
   );
 }

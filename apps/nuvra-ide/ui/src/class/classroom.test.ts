@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { TEXTS } from "../i18n/texts";
+import type { Tab } from "../files/tabs";
 import { Classroom, sortedRows, type ClassCell, type ClassTable } from "./classroom";
 
 const cell = (state: ClassCell["state"], passed = 0, checks = 0): ClassCell => ({ state, passed, checks, file: state === "missing" ? "" : "x.nuvra-work", at: 0 });
@@ -60,5 +61,40 @@ describe("the class table", () => {
     expect(classroom.get().table).toBe(table);
     expect(classroom.get().sorting).toEqual({ column: -1, descending: false });
     expect(shown).toBe(1);
+  });
+});
+
+describe("a child's work opened from the class", () => {
+  it("is a read-only tab whose history comes from the hand-in", async () => {
+    const snapshot = (text: string, ending: "output" | "diagnostic") => ({ at: 1, text, ending, code: "", line: 0, budget: "", checks: null });
+    const work = {
+      child: "Aýna",
+      handedIn: 2,
+      lesson: null,
+      task: null,
+      program: { name: "surat.zh", text: "öňe 10\n" },
+      checks: [],
+      snapshots: [snapshot("öňe\n", "diagnostic"), snapshot("öňe 10\n", "output")],
+    };
+    const opened: Tab[] = [];
+    const classroom = new Classroom({
+      invoke: async <T,>(command: string) => (command === "open_class" ? table : work) as T,
+      notify: () => {},
+      texts: () => TEXTS.tk,
+      language: () => "tk",
+      rememberChildName: () => {},
+      showClass: () => {},
+      openTab: (tab) => opened.push(tab),
+    });
+    await classroom.openClass("/media/synp");
+    await classroom.openWork("x.nuvra-work");
+    expect(opened).toEqual([{ key: opened[0].key, name: "Aýna · surat.zh", content: "öňe 10\n", saved: "öňe 10\n", readOnly: true }]);
+    const list = await classroom.historyAnswer("list_snapshots", { tab: opened[0].key });
+    expect(list).toEqual([
+      { id: 1, at: 1, ending: "diagnostic", code: "", line: 0, budget: "", checks: null, bytes: 6 },
+      { id: 2, at: 1, ending: "output", code: "", line: 0, budget: "", checks: null, bytes: 9 },
+    ]);
+    expect(await classroom.historyAnswer("snapshot_text", { tab: opened[0].key, id: 1 })).toBe("öňe\n");
+    expect(classroom.historyAnswer("list_snapshots", { tab: "another" })).toBeNull();
   });
 });

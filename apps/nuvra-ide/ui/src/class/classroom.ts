@@ -136,7 +136,7 @@ export interface ClassroomHost {
 
 export class Classroom extends Store<ClassState> {
   // The history of each read-only tab, from its hand-in.
-  private readonly histories = new Map<string, HandedInWork["snapshots"]>();
+  private readonly histories = new Map<string, HandedInSnapshot[]>();
 
   constructor(private readonly host: ClassroomHost) {
     super({ table: null, sorting: { column: -1, descending: false }, asking: null, busy: false });
@@ -194,8 +194,19 @@ export class Classroom extends Store<ClassState> {
     }
   }
 
-  history(tabKey: string): HandedInWork["snapshots"] | undefined {
-    return this.histories.get(tabKey);
+  // The history view asks the host for a tab's snapshots ("list_snapshots", "snapshot_text"); a
+  // handed-in tab's come from its file, numbered from 1. Null for any other tab.
+  historyAnswer(command: string, args: { tab?: string; id?: number }): Promise<unknown> | null {
+    const snapshots = args.tab === undefined ? undefined : this.histories.get(args.tab);
+    if (!snapshots) return null;
+    if (command === "list_snapshots") {
+      return Promise.resolve(snapshots.map(({ text, ...info }, index) => ({ id: index + 1, ...info, bytes: new TextEncoder().encode(text).length })));
+    }
+    if (command === "snapshot_text") {
+      const snapshot = snapshots[(args.id ?? 0) - 1];
+      return snapshot ? Promise.resolve(snapshot.text) : Promise.reject(new Error("Bu nusga tapylmady."));
+    }
+    return null;
   }
 
   async saveCsv(): Promise<void> {

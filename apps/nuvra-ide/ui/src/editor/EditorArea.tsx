@@ -34,6 +34,9 @@ export interface EditorApi {
   focus(): void;
   act(action: EditorAction): void;
   replace(suggestion: Suggestion, word: string): void; // a word for one it may have meant
+  // The whole text of the tab shown, in one change the child can undo; false when it shows
+  // another tab or may not be changed now.
+  setText(key: string, text: string): boolean;
 }
 
 interface Props {
@@ -191,6 +194,12 @@ function EditorBody(p: Props) {
         if (view.state.sliceDoc(from, to) !== word) return; // typed over meanwhile
         view.dispatch({ changes: { from, to, insert: candidate }, selection: { anchor: from + candidate.length }, userEvent: "input.fix" });
         view.focus();
+      },
+      setText(key, text) {
+        if (editor.shownKey !== key || view.state.readOnly) return false;
+        view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, userEvent: "input.history", scrollIntoView: true });
+        view.focus();
+        return true;
       },
       act(action) {
         view.focus();

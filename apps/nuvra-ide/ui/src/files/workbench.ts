@@ -12,7 +12,7 @@ import { resolveUnsaved, saveTab, type UnsavedAnswer } from "./saving";
 import { tabsOfSession } from "./session";
 import { activeAfterClose, activeTab, blankTab, exampleTab, mergeStartup, openDocument, reusableExampleTab, type Tab } from "./tabs";
 
-export type MainView = "editor" | "examples" | "class";
+export type MainView = "editor" | "examples" | "class" | "history";
 
 export interface UnsavedQuestion {
   name: string;

@@ -116,7 +116,7 @@ describe("a watched run in the run store", () => {
   it("steps, follows the events of its own run, goes on at the slider's speed and ends", async () => {
     const s = setUp();
     const running = s.runs.step(tab, true, [2]);
-    expect(s.calls[0]).toEqual(["debug_program", { source: "goý s = 0", runId: "run-1", stepMs: 0, stopLines: [2], fullSpeed: false }]);
+    expect(s.calls[0]).toEqual(["debug_program", { source: "goý s = 0", runId: "run-1", stepMs: 0, stopLines: [2], fullSpeed: false, tab: "t1" }]);
     expect(s.panel.get().view).toBe("variables");
 
     s.trace(event({ line: 1 }));

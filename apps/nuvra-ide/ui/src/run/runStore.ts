@@ -4,7 +4,7 @@
 import type { InputRequest, RunResult } from "../host/types";
 import type { LastRun } from "../editor/diagnostics";
 import { Store } from "../state/store";
-import { Runs, type RunHost, type WatchOptions } from "./runs";
+import { Runs, type RunHost, type RunTab, type WatchOptions } from "./runs";
 import { followTrace, FULL_SPEED, stepMsOf, type Trace } from "./trace";
 
 export interface RunState {
@@ -90,13 +90,13 @@ export class RunStore extends Store<RunState> {
 
   // A run at `speed` (a step of STEP_MS): a plain run at full speed with no stopping points,
   // else a watched one that pauses at them.
-  run(tab: { key: string; content: string } | undefined, ready: boolean, speed: number, stopLines: readonly number[]): Promise<void> {
+  run(tab: RunTab | undefined, ready: boolean, speed: number, stopLines: readonly number[]): Promise<void> {
     if (speed >= FULL_SPEED && stopLines.length === 0) return this.runs.run(tab, ready);
     return this.watch(tab, ready, { stepMs: stepMsOf(speed), stopLines, fullSpeed: speed >= FULL_SPEED });
   }
 
   // A run that pauses before its first statement, or the next step of the watched run.
-  step(tab: { key: string; content: string } | undefined, ready: boolean, stopLines: readonly number[]): Promise<void> {
+  step(tab: RunTab | undefined, ready: boolean, stopLines: readonly number[]): Promise<void> {
     if (!this.runs.current) return this.watch(tab, ready, { stepMs: 0, stopLines });
     this.resume(false);
     return this.runs.step();
@@ -137,7 +137,7 @@ export class RunStore extends Store<RunState> {
     this.update((s) => (s.trace?.paused ? { ...s, trace: { ...s.trace, paused: false } } : s));
   }
 
-  private watch(tab: { key: string; content: string } | undefined, ready: boolean, options: WatchOptions): Promise<void> {
+  private watch(tab: RunTab | undefined, ready: boolean, options: WatchOptions): Promise<void> {
     if (!tab || this.runs.current || !ready) return Promise.resolve();
     const running = this.runs.run(tab, ready, options);
     this.moving = options.stepMs > 0 || options.fullSpeed === true;

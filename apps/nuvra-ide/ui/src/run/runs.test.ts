@@ -52,7 +52,7 @@ describe("a run", () => {
     const second = s.runs.run(tab, true); // refused at once: the id is already set
     await second;
     expect(s.calls.filter(([c]) => c === "run_program")).toHaveLength(1);
-    expect(s.calls[0]).toEqual(["run_program", { source: "ýaz giriz()", runId: "run-1" }]);
+    expect(s.calls[0]).toEqual(["run_program", { source: "ýaz giriz()", runId: "run-1", tab: "t1" }]);
     s.pending.get("run_program")!.resolve(result({ stdout: "1\n" }));
     await first;
     expect(s.seen).toEqual(["started", "finished t1 ýaz giriz() 1\n", "ended"]);

@@ -33,6 +33,13 @@ export interface WatchOptions {
 type Moment = TraceEvent & { seq: number };
 type WatchedResult = RunResult & { trace?: TraceEvent | null };
 
+// The tab a run runs: its text, and the names its snapshot is kept under.
+export interface RunTab {
+  key: string;
+  content: string;
+  fileId?: string;
+}
+
 export class Runs {
   private runId: string | null = null;
   private watchedId: string | null = null;
@@ -54,7 +61,7 @@ export class Runs {
     return this.runId !== null && this.watchedId === this.runId;
   }
 
-  async run(tab: { key: string; content: string } | undefined, ready: boolean, watch?: WatchOptions): Promise<void> {
+  async run(tab: RunTab | undefined, ready: boolean, watch?: WatchOptions): Promise<void> {
     if (!tab || this.runId || !ready) return;
     const id = this.makeId(); // set before anything waits, so a second start is refused at once
     this.runId = id;
@@ -63,6 +70,7 @@ export class Runs {
     this.submitting = false;
     this.page.started();
     const source = tab.content;
+    const snapshotOf = { tab: tab.key, fileId: tab.fileId }; // the program keeps the tab's snapshot
     const unlisten = this.host.listen<InputRequest>("nuvra-input", (event) => {
       if (!this.page.alive() || event.run_id !== this.runId) return;
       this.submitting = false;
@@ -85,8 +93,9 @@ export class Runs {
             stepMs: watch.stepMs,
             stopLines: watch.stopLines,
             fullSpeed: watch.fullSpeed ?? false,
+            ...snapshotOf,
           })
-        : await this.host.invoke<WatchedResult>("run_program", { source, runId: id });
+        : await this.host.invoke<WatchedResult>("run_program", { source, runId: id, ...snapshotOf });
       if (!this.page.alive()) return;
       if (trace) this.page.traced(trace);
       this.page.finished(result, tab.key, source);

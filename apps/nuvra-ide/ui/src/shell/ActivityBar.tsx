@@ -1,5 +1,5 @@
 import { memo } from "react";
-import { BookOpen, Files, Settings as SettingsIcon, Users } from "lucide-react";
+import { BookOpen, Files, History, Settings as SettingsIcon, Users } from "lucide-react";
 import { FIXED } from "../i18n/texts";
 import { sameFields, useSelected } from "../state/store";
 import type { Page } from "./page";
@@ -10,17 +10,23 @@ export const ActivityBar = memo(function ActivityBar({ page, onSettings }: { pag
   rendered("ActivityBar");
   const { workbench } = page;
   const t = useTexts(page);
-  const { filesActive, examplesActive, classActive } = useSelected(
+  const { filesActive, examplesActive, classActive, historyActive } = useSelected(
     [workbench],
     () => {
       const { explorerVisible, mainView } = workbench.get();
-      return { filesActive: explorerVisible && mainView === "editor", examplesActive: mainView === "examples", classActive: mainView === "class" };
+      return {
+        filesActive: explorerVisible && mainView === "editor",
+        examplesActive: mainView === "examples",
+        classActive: mainView === "class",
+        historyActive: mainView === "history",
+      };
     },
     sameFields,
   );
   const onFiles = () => workbench.toggleFiles();
   const onExamples = () => workbench.showView(workbench.get().mainView === "examples" ? "editor" : "examples");
   const onClass = () => workbench.showView(workbench.get().mainView === "class" ? "editor" : "class");
+  const onHistory = () => workbench.showView(workbench.get().mainView === "history" ? "editor" : "history");
   return (
     <nav className="activity-bar" aria-label={FIXED.navigation}>
       <button className={`activity${filesActive ? " active" : ""}`} title={t.files} aria-label={t.files} aria-pressed={filesActive} onClick={onFiles}>
@@ -28,6 +34,9 @@ export const ActivityBar = memo(function ActivityBar({ page, onSettings }: { pag
       </button>
       <button className={`activity${examplesActive ? " active" : ""}`} title={t.examples} aria-label={t.examples} aria-pressed={examplesActive} onClick={onExamples}>
         <BookOpen size={20} />
+      </button>
+      <button className={`activity${historyActive ? " active" : ""}`} title={t.history} aria-label={t.history} aria-pressed={historyActive} onClick={onHistory}>
+        <History size={20} />
       </button>
       <button className={`activity${classActive ? " active" : ""}`} title={t.classView} aria-label={t.classView} aria-pressed={classActive} onClick={onClass}>
         <Users size={20} />

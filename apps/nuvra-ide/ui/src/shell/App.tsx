@@ -26,6 +26,7 @@ import { sameFields, useSelected, useStore } from "../state/store";
 import { ExamplesView } from "../examples/ExamplesView";
 import { ClassView } from "../class/ClassView";
 import { HandInDialog } from "../class/HandInDialog";
+import { HistoryView } from "../history/HistoryView";
 import { EditorArea, type EditorAction } from "../editor/EditorArea";
 import { moveToRegion } from "./regions";
 import { OutputPanel } from "../run/OutputPanel";
@@ -99,6 +100,8 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
       else if (action === "step") void page.step();
       else if (action === "stepBack") void page.stepBack();
       else if (action === "stop") page.stop();
+      else if (action === "backToRan") void page.backToLastRan();
+      else if (action === "print") void page.print();
       else if (action === "nextRegion" || action === "previousRegion") {
         moveToRegion(document, document.activeElement, action === "previousRegion");
       }
@@ -180,6 +183,8 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
               <ExamplesView page={page} />
             ) : mainView === "class" ? (
               <ClassView page={page} />
+            ) : mainView === "history" && hasTab ? (
+              <HistoryView page={page} />
             ) : (
               <>
                 {!ready ? (

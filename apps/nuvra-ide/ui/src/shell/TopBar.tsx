@@ -1,4 +1,4 @@
-import { FilePlus2, FolderOpen, Footprints, Gauge, Loader2, Moon, Play, Rabbit, Save, SaveAll, Send, Settings as SettingsIcon, Square, StepBack, Sun, Turtle } from "lucide-react";
+import { FilePlus2, FolderOpen, Footprints, Gauge, Loader2, Moon, Play, Printer, Rabbit, Save, SaveAll, Send, Settings as SettingsIcon, Square, StepBack, Sun, Turtle } from "lucide-react";
 import { memo, type ReactElement } from "react";
 import logo from "../assets/logo.svg";
 import { FULL_SPEED, statementsPerSecond } from "../run/trace";
@@ -85,6 +85,7 @@ export const TopBar = memo(function TopBar({ page, onSettings }: { page: Page; o
           disabled={!p.hasTab}
           onClick={() => p.onSave(true)}
         />
+        <ToolButton label={labelled(t.print, "Ctrl+P")} icon={<Printer size={16} />} disabled={!p.hasTab} onClick={() => void page.print()} />
         <ToolButton label={t.handIn} text={t.handIn} icon={<Send size={16} />} disabled={!p.hasTab} onClick={page.handInActive} />
       </div>
       <div className="run-actions">

@@ -22,6 +22,7 @@ import { StopPoints } from "../run/stopPoints";
 import { finishUpdate, Updates } from "../updates/updates";
 import { Classroom } from "../class/classroom";
 import { Notifier } from "./notify";
+import { HistoryStore } from "../history/history";
 
 // Asks for the keyboard to go where it belongs (the question's answer field, else the editor)
 // once the page has drawn: the value counts the requests.
@@ -120,6 +121,17 @@ export function createPage() {
       })
     : null;
 
+  // The tab's snapshots; a text gone back to waits for the editor when the history hides it.
+  const history = new HistoryStore({ invoke });
+  let pendingText: { key: string; text: string } | null = null;
+  const putBack = (text: string) => {
+    const tab = workbench.active();
+    if (!tab) return;
+    workbench.showView("editor");
+    if (editor?.setText(tab.key, text)) return;
+    pendingText = { key: tab.key, text };
+  };
+
   const stopRun = async () => {
     if (runs.runId) await invoke("stop_program", { runId: runs.runId }).catch(() => {});
   };
@@ -209,6 +221,7 @@ export function createPage() {
     runs,
     stopPoints,
     checks,
+    history,
     updates,
     classroom,
     notify,
@@ -246,9 +259,55 @@ export function createPage() {
     editorStarted(api: EditorApi | null) {
       if (api) finishUpdate(inHost, (command) => invoke(command), notify);
       editor = api;
+      // After the area has shown its tab, in the same drawing.
+      if (api && pendingText) {
+        queueMicrotask(() => {
+          if (pendingText && editor?.setText(pendingText.key, pendingText.text)) pendingText = null;
+        });
+      }
     },
 
     editorAction: (action: EditorAction) => editor?.act(action),
+
+    // The tab's text replaced by a snapshot's, in one change undo takes back; nothing is saved.
+    goBackTo: putBack,
+
+    // The active tab on one printed page, through the window's own printing; the tab is left
+    // as it is.
+    print: () =>
+      shown(async () => {
+        const tab = workbench.active();
+        if (!tab) return;
+        const { printSheet } = await import("../print/printSheet");
+        const last = runs.get().lastRun;
+        const ran = last && last.tabKey === tab.key ? last.result : null;
+        const childName = settings.get().childName.trim();
+        const sheet = printSheet(document, {
+          name: tab.name,
+          date: new Date(),
+          pupil: childName || null,
+          code: tab.content,
+          run: ran && { output: ran.stdout, drawing: ran.graphics_svg, problem: ran.diagnostics[0] ?? null },
+          language: settings.get().language,
+          texts: texts(),
+        });
+        document.body.appendChild(sheet);
+        try {
+          await Promise.all([...sheet.querySelectorAll("img")].map((picture) => picture.decode().catch(() => {})));
+          await invoke<boolean>("print_page");
+        } finally {
+          sheet.remove();
+        }
+      }),
+
+    backToLastRan: () =>
+      shown(async () => {
+        const tab = workbench.active();
+        if (!tab) return;
+        const text = await history.lastRan({ key: tab.key, fileId: tab.fileId });
+        if (text === null) notify(texts().noneRan);
+        else putBack(text);
+      }),
 
     reveal(d: Diagnostic) {
       workbench.showView("editor");
@@ -379,6 +438,9 @@ export function createPage() {
             acknowledgeClose();
             void closeWindow();
           }),
+          listen<{ paths: string[] }>("nuvra-snapshots-set-aside", ({ paths }) =>
+            notify(texts().historySetAside.replace("{path}", paths.join(", "))),
+          ),
           // A program file dropped on the window.
           listen<HostDocument | { error: string }>("nuvra-file-dropped", (dropped) => {
             if ("error" in dropped) notify(dropped.error);

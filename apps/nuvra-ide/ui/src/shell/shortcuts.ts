@@ -1,5 +1,19 @@
 // The page's keys, read from a key-down event: one table for the window and the editor.
-export type ShortcutAction = "save" | "saveAs" | "open" | "new" | "run" | "stop" | "step" | "stepBack" | "escape" | "nextRegion" | "previousRegion" | "selectAll";
+export type ShortcutAction =
+  | "save"
+  | "saveAs"
+  | "open"
+  | "new"
+  | "run"
+  | "stop"
+  | "step"
+  | "stepBack"
+  | "escape"
+  | "nextRegion"
+  | "previousRegion"
+  | "backToRan"
+  | "print"
+  | "selectAll";
 
 export interface KeyLike {
   key: string;
@@ -23,6 +37,10 @@ export function shortcutOf(e: KeyLike): ShortcutAction | null {
       return "open";
     case "n":
       return "new";
+    case "h":
+      return e.shiftKey ? "backToRan" : null;
+    case "p":
+      return e.shiftKey ? null : "print";
     case "a":
       return "selectAll";
     default:
