@@ -72,8 +72,10 @@ class Bridge : public testing::HostTest {
                           }};
   CommandTable commands_{HostContext{state_, page_events_, dialogs_, updater_, application_},
                          executor_};
+  std::vector<double> zooms_;
   std::unique_ptr<PageBridge> bridge_ = std::make_unique<PageBridge>(
-      commands_, [this](ShellRequest request) { requests_.push_back(request); });
+      commands_, [this](ShellRequest request) { requests_.push_back(request); },
+      [this](double level) { zooms_.push_back(level); });
 };
 
 TEST_F(Bridge, EachMessageIsACommandCallAShellRequestOrACleanRefusal) {
@@ -114,6 +116,25 @@ TEST_F(Bridge, TheShellsRequestsAreAnsweredAndHandedToTheShell) {
   send(R"({"shell":"destroy_window","command":"recent_files"})");  // the shell's word wins
   EXPECT_EQ(next_answer(), R"({"value":null})");
   EXPECT_EQ(requests_, (std::vector{ShellRequest::AcknowledgeClose, ShellRequest::DestroyWindow}));
+}
+
+TEST_F(Bridge, AZoomWithinItsBoundsReachesTheShellAndAnyOtherIsRefused) {
+  const std::string refused = R"({"error":"zoom level out of range"})";
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"shell":"zoom","level":2})", R"({"value":null})"},
+      {R"({"shell":"zoom","level":0.5})", R"({"value":null})"},
+      {R"({"shell":"zoom","level":3})", R"({"value":null})"},
+      {R"({"shell":"zoom","level":3.01})", refused},
+      {R"({"shell":"zoom","level":0})", refused},
+      {R"({"shell":"zoom","level":"2"})", refused},
+      {R"({"shell":"zoom"})", refused},
+  };
+  for (const auto& [message, answer] : cases) {
+    send(message);
+    EXPECT_EQ(next_answer(), answer) << message;
+  }
+  EXPECT_EQ(zooms_, (std::vector{2.0, 0.5, 3.0}));
+  EXPECT_TRUE(requests_.empty());
 }
 
 TEST_F(Bridge, HugeArgumentsGetAnAnswerAndNothingElse) {

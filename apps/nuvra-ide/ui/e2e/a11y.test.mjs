@@ -3,10 +3,11 @@
 // window tests.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { Keys, waitFor } from "./webdriver.mjs";
-import { WindowWork, artefacts, typeProgram } from "./window.mjs";
+import { WindowWork, artefacts, shot, typeProgram } from "./window.mjs";
 
 const w = new WindowWork("a11y");
 before(() => w.start());
@@ -230,6 +231,122 @@ describe("what a screen reader is told", () => {
       await new Promise((r) => setTimeout(r, 500));
       assert.equal((await said(s)).length, 1);
       await choose(s, "dark", "tk");
+    });
+  });
+});
+
+// Whether every control matched is drawn where it can be reached: scrolled into sight, it is
+// what the pointer finds at its middle.
+const unreachable = (s, css) =>
+  s.script(
+    `const lost = [];
+     for (const control of document.querySelectorAll(arguments[0])) {
+       control.scrollIntoView({ block: "center", inline: "center" });
+       const box = control.getBoundingClientRect();
+       const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+       if (box.width === 0 || !control.contains(hit)) lost.push(control.getAttribute("aria-label") ?? control.className);
+     }
+     window.scrollTo(0, 0);
+     return lost;`,
+    css,
+  );
+// A click of the real pointer in the middle of the control, scrolled into sight: the driver's own
+// clicks miss on a zoomed page, whose pixels it takes for the screen's.
+async function pointerClick(s, css) {
+  await waitFor(() => s.find(css), css);
+  const [x, y] = await s.script(
+    `const control = document.querySelector(arguments[0]);
+     control.scrollIntoView({ block: "nearest", inline: "nearest" });
+     const box = control.getBoundingClientRect();
+     const zoom = JSON.parse(localStorage.getItem("nuvra.settings")).zoom;
+     return [screenX + (box.left + box.width / 2) * zoom, screenY + (box.top + box.height / 2) * zoom];`,
+    css,
+  );
+  execFileSync("xdotool", ["mousemove", String(Math.round(x)), String(Math.round(y)), "click", "1"]);
+}
+const CONTROLS = ".top-bar button, .top-bar input, .panel-toolbar button";
+const zoomOf = (s) => s.script("return [Math.round(1320 / innerWidth * 100) / 100, JSON.parse(localStorage.getItem('nuvra.settings')).zoom]");
+
+describe("the page zoomed", () => {
+  it("zooms with Ctrl+=, Ctrl+− and Ctrl+0 and the keypad, keeps the scale, and at 200 % every control still answers", { timeout: 240_000 }, async () => {
+    const program = join(w.files, "ulalt.zh");
+    writeFileSync(program, 'ýaz "salam"\nöňe 50\n');
+    await w.withWindow(w.open(program), async (s) => {
+      await choose(s, "dark", "tk");
+      await s.resize(1320, 860);
+      for (let i = 0; i < 5; i++) await s.press(Keys.control, "=");
+      await waitFor(async () => (await zoomOf(s)).join() === "2,2", "200 %");
+      await s.press(Keys.control, "\uE025"); // the keypad's +
+      await waitFor(async () => (await zoomOf(s)).join() === "2.5,2.5", "250 %");
+      await s.press(Keys.control, "\uE027"); // the keypad's −
+      await s.press(Keys.control, "-");
+      await waitFor(async () => (await zoomOf(s)).join() === "1.75,1.75", "175 %");
+      await s.press(Keys.control, "0");
+      await waitFor(async () => (await zoomOf(s)).join() === "1,1", "100 %");
+      await s.press(Keys.control, "+");
+      await waitFor(async () => (await zoomOf(s)).join() === "1.1,1.1", "110 %");
+    });
+
+    // Opened again, the page keeps its scale; at 200 % every control is clicked.
+    await w.withWindow(w.open(program), async (s) => {
+      await s.resize(1320, 860);
+      await waitFor(async () => (await zoomOf(s)).join() === "1.1,1.1", "110 % kept");
+      for (let i = 0; i < 4; i++) await s.press(Keys.control, "=");
+      await waitFor(async () => (await zoomOf(s)).join() === "2,2", "200 %");
+      const lines = await s.script("return Math.floor(document.querySelector('.cm-scroller').clientHeight / 28)");
+      assert.ok(lines >= 8, `${lines} lines of the editor`);
+      assert.deepEqual(await unreachable(s, CONTROLS), []);
+      await shot(s, "zoom-200.png");
+
+      const click = (css) => pointerClick(s, css);
+      const theme = () => s.script("return document.documentElement.dataset.theme");
+      w.answerDialogs(program);
+      await click(".brand");
+      await click(".file-actions .tool:nth-child(1)"); // new
+      await waitFor(async () => (await s.findAll(".tab-strip [role=tab]")).length === 2, "a new tab");
+      await click(".file-actions .tool:nth-child(2)"); // open
+      await waitFor(async () => (await s.script("return document.querySelector('[role=tab][aria-selected=true] .tab-name')?.textContent")) === "ulalt.zh", "the program open");
+      await click(".file-actions .tool:nth-child(3)"); // save
+      await click(".file-actions .tool:nth-child(4)"); // save as
+      await waitFor(() => w.asked().some((a) => a.kind === "save"), "save as asked");
+      await click(".run-button");
+      await waitFor(() => s.find(".drawing-box img"), "the run's drawing");
+      await click(".run-actions .tool:not(.stop-button)"); // step by step
+      await waitFor(() => s.script("return document.querySelector('.nuvra-step-line') !== null"), "the paused step");
+      await click(".stop-button");
+      await waitFor(async () => (await s.findAll(".stop-button:disabled")).length === 1, "stopped");
+      await click(".speed input");
+      await s.press(Keys.end); // back to full speed
+      await click(".preferences .icon-button:nth-child(1)");
+      await waitFor(async () => (await theme()) === "light", "the light theme");
+      await click(".preferences .icon-button:nth-child(1)");
+      await waitFor(async () => (await theme()) === "dark", "the dark theme");
+      if ((await s.findAll(".notification")).length > 0) await click(".notification .icon-button"); // it lies over the dialog's corner
+      await click(".preferences .icon-button:nth-child(2)");
+      await shown(s, ".dialog.settings");
+      assert.deepEqual(await unreachable(s, ".dialog.settings button, .dialog.settings input"), []);
+      await s.press(Keys.escape);
+      for (const n of [2, 3, 4, 1]) {
+        await click(`.panel-tabs [role=tab]:nth-child(${n})`);
+        await waitFor(() => s.script(`return document.querySelector('.panel-tabs [role=tab]:nth-child(${n})').getAttribute('aria-selected') === 'true'`), `view ${n}`);
+      }
+      await s.press(Keys.f5);
+      await waitFor(() => s.find(".panel-actions .icon-button:nth-child(1):enabled"), "output to copy");
+      for (const n of [1, 2]) await click(`.panel-actions .icon-button:nth-child(${n})`); // copy, clear
+      await waitFor(async () => (await s.findAll(".run-end")).length === 0, "the output cleared");
+      const height = () => s.script("return document.querySelector('.output-panel').offsetHeight");
+      const before = await height();
+      await click(".panel-actions .icon-button:nth-child(3)"); // expand
+      await waitFor(async () => (await height()) !== before, "the panel expanded");
+      await click(".panel-actions .icon-button:nth-child(3)");
+
+      // At 300 % nothing is lost: the page scrolls to every control.
+      for (let i = 0; i < 2; i++) await s.press(Keys.control, "=");
+      await waitFor(async () => (await zoomOf(s)).join() === "3,3", "300 %");
+      assert.deepEqual(await unreachable(s, CONTROLS), []);
+      await shot(s, "zoom-300.png");
+      await s.press(Keys.control, "0");
+      await waitFor(async () => (await zoomOf(s)).join() === "1,1", "100 %");
     });
   });
 });

@@ -20,6 +20,12 @@ std::expected<PageMessage, std::string> read_message(std::string_view text) {
   if (request.contains("shell")) {
     if (request["shell"] == "destroy_window") return ShellRequest::DestroyWindow;
     if (request["shell"] == "acknowledge_close") return ShellRequest::AcknowledgeClose;
+    if (request["shell"] == "zoom") {
+      const Json& level = request.contains("level") ? request["level"] : Json();
+      if (!level.is_number() || !(level >= kMinZoom && level <= kMaxZoom))
+        return std::unexpected(std::string("zoom level out of range"));
+      return ZoomRequest{level.get<double>()};
+    }
     return std::unexpected(std::string("unknown shell request"));
   }
   if (!request.contains("command") || !request["command"].is_string())
@@ -49,6 +55,9 @@ void PageBridge::receive(std::string_view message, Answer answer) {
   } else if (const auto* request = std::get_if<ShellRequest>(&*read)) {
     answer(answer_text(Json(nullptr)));
     shell_(*request);
+  } else if (const auto* zoom = std::get_if<ZoomRequest>(&*read)) {
+    answer(answer_text(Json(nullptr)));
+    if (zoom_) zoom_(zoom->level);
   } else {
     auto& call = std::get<CommandCall>(*read);
     commands_.dispatch(

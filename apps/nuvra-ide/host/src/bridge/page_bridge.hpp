@@ -26,14 +26,21 @@ struct CommandCall {
   Json args;
 };
 
-using PageMessage = std::variant<CommandCall, ShellRequest>;
+// The page's scale, as the child zooms it: 1 is the page's own size.
+struct ZoomRequest {
+  double level;
+};
+inline constexpr double kMinZoom = 0.5;
+inline constexpr double kMaxZoom = 3.0;
+
+using PageMessage = std::variant<CommandCall, ShellRequest, ZoomRequest>;
 
 // Nesting deeper than this in a message is refused: no command takes more than a few levels,
 // and copying a deeper tree would exhaust the stack.
 inline constexpr int kMaxMessageDepth = 64;
 
-// Reads one message as the page's script posts it: {command, args} or {shell}. The error is the
-// text the page is answered with.
+// Reads one message as the page's script posts it: {command, args}, {shell} or {shell: "zoom",
+// level}. The error is the text the page is answered with.
 std::expected<PageMessage, std::string> read_message(std::string_view text);
 
 // The answer to one message, as the page's script reads it: {"value": ...} or {"error": text}.
@@ -48,14 +55,16 @@ std::string event_script(std::string_view event, const Json& payload);
 class PageBridge {
  public:
   using Answer = std::function<void(const std::string& text)>;
-  PageBridge(CommandTable& commands, std::function<void(ShellRequest)> shell)
-      : commands_(commands), shell_(std::move(shell)) {}
+  PageBridge(CommandTable& commands, std::function<void(ShellRequest)> shell,
+             std::function<void(double level)> zoom = {})
+      : commands_(commands), shell_(std::move(shell)), zoom_(std::move(zoom)) {}
 
   void receive(std::string_view message, Answer answer);
 
  private:
   CommandTable& commands_;
   std::function<void(ShellRequest)> shell_;
+  std::function<void(double level)> zoom_;
 };
 
 // Events for the page: from any thread, each becomes a script evaluated on the window's thread.

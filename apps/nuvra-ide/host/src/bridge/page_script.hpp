@@ -4,6 +4,7 @@
 //   nuvra.listen(event, fn)   -> an unlisten function; fn gets each event's payload
 //   nuvra.destroyWindow()     -> closes the window after the page has said yes
 //   nuvra.acknowledgeClose()  -> the page has taken the close request and will answer it
+//   nuvra.zoom(level)         -> draws the whole page at `level` (0.5 to 3)
 #pragma once
 
 namespace nuvra::host::bridge {
@@ -28,6 +29,9 @@ inline constexpr const char* kBridgeScript = R"JS(
     },
     acknowledgeClose() {
       return post({ shell: "acknowledge_close" });
+    },
+    zoom(level) {
+      return post({ shell: "zoom", level });
     },
   };
   Object.defineProperty(window, "nuvra", { value: Object.freeze(bridge) });

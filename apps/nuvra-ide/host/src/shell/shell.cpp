@@ -124,7 +124,9 @@ void Shell::connect_commands(updates::Updater& updater, const ShellOptions& opti
   commands_ = std::make_unique<CommandTable>(HostContext{state_, *events_, dialogs, updater, *this},
                                              executor_);
   bridge_ = std::make_unique<bridge::PageBridge>(
-      *commands_, [this](bridge::ShellRequest request) { on_shell_request(request); });
+      *commands_, [this](bridge::ShellRequest request) { on_shell_request(request); },
+      // The whole page is drawn larger: its layout sees a narrower window, as on a small screen.
+      [this](double level) { webkit_web_view_set_zoom_level(view_, level); });
 }
 
 void Shell::on_shell_request(bridge::ShellRequest request) {

@@ -5,6 +5,7 @@ interface Bridge {
   listen(event: string, handler: (payload: never) => void): () => void;
   destroyWindow(): Promise<unknown>;
   acknowledgeClose?(): Promise<unknown>;
+  zoom?(level: number): Promise<unknown>;
 }
 
 declare global {
@@ -38,6 +39,12 @@ export function destroyWindow(): Promise<unknown> {
 // Tells the window that the page took over a close request, so it does not close by itself.
 export function acknowledgeClose(): void {
   void bridge?.acknowledgeClose?.();
+}
+
+// The whole page drawn at `level` by the window, so that its layout sees the window's size in the
+// page's larger pixels. A plain browser has its own zoom.
+export function zoomPage(level: number): void {
+  void bridge?.zoom?.(level);
 }
 
 // The text a failure shows: an error's message, else the value's text form.

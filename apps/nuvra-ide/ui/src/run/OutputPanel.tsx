@@ -1,7 +1,7 @@
 import { memo, useEffect, useRef } from "react";
 import type { FormEvent, KeyboardEvent, ReactElement } from "react";
 import { listKey } from "../shell/keys";
-import { AlertCircle, ArrowRight, CheckCircle2, Copy, Eraser, FileCode2, Lightbulb, Loader2, Maximize2, CirclePause, Terminal, Turtle, Variable } from "lucide-react";
+import { AlertCircle, ArrowRight, CheckCircle2, CircleCheck, Copy, Eraser, FileCode2, Lightbulb, Loader2, Maximize2, CirclePause, Terminal, Turtle, Variable } from "lucide-react";
 import type { Language, Texts } from "../i18n/texts";
 import { FIXED, langMark } from "../i18n/texts";
 import type { Diagnostic, InputRequest } from "../host/types";
@@ -18,6 +18,8 @@ import { sameFields, useSelected, useStore } from "../state/store";
 import { clampPanelHeight } from "./panel";
 import type { Trace } from "./trace";
 import { VariablesView } from "./VariablesView";
+import { CheckView } from "../lessons/CheckView";
+import type { LessonsState } from "../lessons/lessons";
 
 interface Props {
   t: Texts;
@@ -37,6 +39,7 @@ interface Props {
   suggestions: readonly (Suggestion | null)[]; // one per diagnostic
   drawing: string | null;
   trace: Trace | null;
+  lessons: LessonsState;
   onView(view: PanelView): void;
   onAnswer(text: string): void;
   onSubmit(): void;
@@ -71,6 +74,7 @@ export const OutputPanel = memo(function OutputPanel({ page }: { page: Page }) {
   const t = useTexts(page);
   const panelState = useStore(panel);
   const run = useStore(runs);
+  const lessons = useStore(page.lessons);
   const diagnostics = useSelected([workbench, runs, checks], page.diagnostics, sameFields);
   // Read only while the Problems view shows: it looks through the program's text.
   const suggestions = useSelected(
@@ -112,6 +116,7 @@ export const OutputPanel = memo(function OutputPanel({ page }: { page: Page }) {
       suggestions={suggestions}
       drawing={run.drawing}
       trace={run.trace}
+      lessons={lessons}
       onView={(view) => panel.show(view)}
       onAnswer={(answer) => runs.type(answer)}
       onSubmit={() => void runs.submit()}
@@ -141,6 +146,7 @@ function Panel(p: Props) {
     { view: "graphics", label: t.graphics, icon: <Turtle size={14} />, extra: p.drawing ? <span className="drawing-dot" /> : undefined },
     { view: "variables", label: t.variables, icon: <Variable size={14} /> },
   ];
+  if (p.lessons.lesson || p.lessons.lastCheck) tabs.push({ view: "check", label: t.check, icon: <CircleCheck size={14} /> });
   // While a watched run goes on, the drawing grows with the turtle on it, which stays after the
   // end until the drawing is cleared or the next run; only a finished drawing is saved or copied.
   const watching = (p.view === "graphics" || p.view === "variables") && p.trace?.picture.shown && (p.running || p.drawing !== null);
@@ -203,6 +209,7 @@ function Panel(p: Props) {
           />
         )}
         {p.view === "variables" && <VariablesView t={t} trace={p.trace} tabName={p.watchedTabName} picture={live} />}
+        {p.view === "check" && <CheckView t={t} lessons={p.lessons} />}
       </div>
     </section>
   );

@@ -7,6 +7,10 @@ export const INITIAL_PANEL_HEIGHT = 270;
 export const MIN_PANEL_HEIGHT = 140;
 export const KEY_STEP = 30;
 
+// The height the page lays itself out in: a window at most 500 px high (as a page zoomed far sees
+// it) scrolls the page, which keeps 710 px (styles/app.css).
+export const layoutHeight = (windowHeight: number): number => (windowHeight <= 500 ? Math.max(windowHeight, 710) : windowHeight);
+
 // At most the window height minus 300, then at least 140 (which wins in a tiny window).
 export const clampPanelHeight = (height: number, windowHeight: number): number =>
   Math.max(MIN_PANEL_HEIGHT, Math.min(height, windowHeight - 300));

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { DEFAULT_SETTINGS, loadSettings } from "./settings";
+import { DEFAULT_SETTINGS, loadSettings, steppedZoom } from "./settings";
 
 describe("loading the stored settings", () => {
   it("gives the defaults for nothing stored, an empty object and text that is not JSON", () => {
@@ -33,6 +33,13 @@ describe("loading the stored settings", () => {
       [{ runSpeed: 2.5 }, { runSpeed: 4 }],
       [{ runSpeed: 9 }, { runSpeed: 4 }],
       [{ runSpeed: "1" }, { runSpeed: 4 }],
+      [{ zoom: 2 }, { zoom: 2 }],
+      [{ zoom: 0.5 }, { zoom: 0.5 }],
+      [{ zoom: 1.3 }, { zoom: 1 }],
+      [{ zoom: 4 }, { zoom: 1 }],
+      [{ zoom: "2" }, { zoom: 1 }],
+      // a record written before the page could zoom
+      [{ theme: "light", fontSize: 20, language: "en" }, { theme: "light", fontSize: 20, language: "en", zoom: 1 }],
       [{ childName: "Aýna" }, { childName: "Aýna" }],
       [{ childName: 7 }, { childName: "" }],
       [{ childName: "a".repeat(100) }, { childName: "a".repeat(80) }],
@@ -40,5 +47,18 @@ describe("loading the stored settings", () => {
     for (const [stored, expected] of cases) {
       expect(loadSettings(JSON.stringify(stored)), JSON.stringify(stored)).toEqual({ ...DEFAULT_SETTINGS, ...expected });
     }
+  });
+
+  it.each([
+    [1, 1, 1.1],
+    [1, -1, 0.9],
+    [1.75, 1, 2],
+    [2.5, 1, 3],
+    [3, 1, 3],
+    [0.5, -1, 0.5],
+    [1.3, 1, 1.5], // between two steps: the next one each way
+    [1.3, -1, 1.25],
+  ] as const)("steps the page's scale from %s by %s to %s", (zoom, direction, expected) => {
+    expect(steppedZoom(zoom, direction)).toBe(expected);
   });
 });

@@ -16,6 +16,7 @@ export interface Settings {
   language: Language;
   defaultFolder: string;
   runSpeed: number; // a step of the speed slider, 0 (slowest) to FULL_SPEED
+  zoom: number; // the whole page's scale, one of ZOOM_STEPS
   childName: string; // the name work is handed in under
 }
 
@@ -34,8 +35,19 @@ export const DEFAULT_SETTINGS: Settings = {
   language: "tk",
   defaultFolder: "",
   runSpeed: FULL_SPEED,
+  zoom: 1,
   childName: "",
 };
+
+// The page's scales, from half its size to three times, as Ctrl+= and Ctrl+− step through them.
+export const ZOOM_STEPS = [0.5, 0.67, 0.75, 0.8, 0.9, 1, 1.1, 1.25, 1.5, 1.75, 2, 2.5, 3] as const;
+
+// The next scale up (+1) or down (-1) from `zoom`, staying at either end.
+export function steppedZoom(zoom: number, direction: 1 | -1): number {
+  const at = ZOOM_STEPS.findIndex((step) => step >= zoom);
+  const index = at < 0 ? ZOOM_STEPS.length - 1 : ZOOM_STEPS[at] === zoom ? at + direction : direction > 0 ? at : at - 1;
+  return ZOOM_STEPS[Math.min(ZOOM_STEPS.length - 1, Math.max(0, index))]!;
+}
 
 function fontSizeFrom(stored: unknown): number {
   const size = Number(stored);
@@ -65,6 +77,7 @@ export function loadSettings(text: string | null): Settings {
     language: stored.language === "en" ? "en" : "tk",
     defaultFolder: typeof stored.defaultFolder === "string" ? stored.defaultFolder : "",
     runSpeed: runSpeedFrom(stored.runSpeed),
+    zoom: ZOOM_STEPS.find((step) => step === stored.zoom) ?? 1,
     childName: typeof stored.childName === "string" ? stored.childName.slice(0, MAX_CHILD_NAME) : "",
   };
 }

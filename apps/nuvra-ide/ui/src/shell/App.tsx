@@ -24,13 +24,14 @@ import { UnsavedDialog } from "../files/UnsavedDialog";
 import { activeTab } from "../files/tabs";
 import { sameFields, useSelected, useStore } from "../state/store";
 import { ExamplesView } from "../examples/ExamplesView";
+import { LessonsView } from "../lessons/LessonsView";
 import { ClassView } from "../class/ClassView";
 import { HandInDialog } from "../class/HandInDialog";
 import { HistoryView } from "../history/HistoryView";
 import { EditorArea, type EditorAction } from "../editor/EditorArea";
 import { moveToRegion } from "./regions";
 import { OutputPanel } from "../run/OutputPanel";
-import { clampPanelHeight, draggedHeight, steppedHeight } from "../run/panel";
+import { clampPanelHeight, draggedHeight, layoutHeight, steppedHeight } from "../run/panel";
 
 interface Menu {
   x: number;
@@ -48,11 +49,12 @@ const EDITOR: EditorRegion = { Area: EditorArea, load: () => {} }; // in the pag
 export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegion }) {
   rendered("App");
   const { workbench, focus } = page;
-  const { mainView, explorerVisible, question, ready, hasTab } = useSelected(
-    [workbench],
+  const { mainView, explorerVisible, lessonsVisible, question, ready, hasTab } = useSelected(
+    [workbench, page.lessons],
     () => {
       const { tabs, activeKey, mainView, explorerVisible, question, ready } = workbench.get();
-      return { mainView, explorerVisible, question, ready, hasTab: activeTab(tabs, activeKey) !== undefined };
+      const lessonsVisible = page.lessons.get().visible;
+      return { mainView, explorerVisible, lessonsVisible, question, ready, hasTab: activeTab(tabs, activeKey) !== undefined };
     },
     sameFields,
   );
@@ -91,6 +93,8 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
       // an open dialog nothing acts.
       e.preventDefault();
       e.stopPropagation();
+      // The page zooms behind a dialog too: the dialog is part of what is read.
+      if (action === "zoomIn" || action === "zoomOut" || action === "zoomReset") page.zoom(action === "zoomIn" ? 1 : action === "zoomOut" ? -1 : 0);
       if (modalNow.current) return;
       if (action === "save") page.saveActive(false);
       else if (action === "saveAs") page.saveActive(true);
@@ -100,6 +104,7 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
       else if (action === "step") void page.step();
       else if (action === "stepBack") void page.stepBack();
       else if (action === "stop") page.stop();
+      else if (action === "check") void page.check();
       else if (action === "backToRan") void page.backToLastRan();
       else if (action === "print") void page.print();
       else if (action === "nextRegion" || action === "previousRegion") {
@@ -175,7 +180,7 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
         <TopBar page={page} onSettings={menus.openSettings} />
         <div className="body">
           <ActivityBar page={page} onSettings={menus.openSettings} />
-          {explorerVisible && <Explorer page={page} onFileMenu={menus.file} />}
+          {lessonsVisible ? <LessonsView page={page} /> : explorerVisible && <Explorer page={page} onFileMenu={menus.file} />}
           <main className="workspace">
             {mainView !== "examples" && <h1 className="visually-hidden">Nuvra IDE</h1>}
             <TabStrip page={page} onMenu={menus.tab} />
@@ -295,7 +300,7 @@ const Resizer = memo(function Resizer({ page }: { page: Page }) {
     target.setPointerCapture(e.pointerId);
     const startY = e.clientY;
     const startHeight = height;
-    const move = (m: PointerEvent) => onHeight(draggedHeight(startHeight, startY, m.clientY, window.innerHeight));
+    const move = (m: PointerEvent) => onHeight(draggedHeight(startHeight, startY, m.clientY, layoutHeight(window.innerHeight)));
     const end = () => {
       target.removeEventListener("pointermove", move);
       target.removeEventListener("pointerup", end);
@@ -315,7 +320,7 @@ const Resizer = memo(function Resizer({ page }: { page: Page }) {
       tabIndex={0}
       onPointerDown={start}
       onKeyDown={(e) => {
-        const next = steppedHeight(height, e.key, window.innerHeight);
+        const next = steppedHeight(height, e.key, layoutHeight(window.innerHeight));
         if (next !== null) {
           e.preventDefault();
           onHeight(next);

@@ -1,10 +1,10 @@
 // The page's stores, made once and wired to each other and to the host. Components read them
 // and call their operations; host answers and events change them directly, as they arrive.
 import { Announcer, runNews } from "./announcer";
-import { acknowledgeClose, destroyWindow, inHost, invoke, listen, messageOf } from "../host/host";
+import { acknowledgeClose, destroyWindow, inHost, invoke, listen, messageOf, zoomPage } from "../host/host";
 import type { Diagnostic, HostDocument } from "../host/types";
 import { TEXTS } from "../i18n/texts";
-import { applySettings, SettingsStore } from "../settings/settings";
+import { applySettings, SettingsStore, steppedZoom } from "../settings/settings";
 import { Store } from "../state/store";
 import { START_EXAMPLE } from "../examples/examples";
 import { Autosaver } from "../files/recovery";
@@ -16,10 +16,12 @@ import { currentDiagnostics } from "../editor/diagnostics";
 import type { Suggestion } from "../editor/didYouMean";
 import { releaseModel, type EditorAction, type EditorApi } from "../editor/EditorArea";
 import { base64Of, drawingPng } from "../graphics/png";
-import { Panel } from "../run/panel";
+import { layoutHeight, Panel } from "../run/panel";
 import { RunStore } from "../run/runStore";
 import { StopPoints } from "../run/stopPoints";
 import { finishUpdate, Updates } from "../updates/updates";
+import { LessonsStore } from "../lessons/lessons";
+import { newKey } from "../files/tabs";
 import { Classroom } from "../class/classroom";
 import { Notifier } from "./notify";
 import { HistoryStore } from "../history/history";
@@ -61,7 +63,7 @@ export function createPage() {
   let editor: EditorApi | null = null; // while an editor is on the page
   let keyboardFallback: HTMLElement | null = null; // the New button, while no tab is open
   const workbench = new Workbench(exampleTab(START_EXAMPLE), { invoke, notify, texts }, !inHost);
-  const panel = new Panel(window.innerHeight);
+  const panel = new Panel(layoutHeight(window.innerHeight));
   const stopPoints = new StopPoints();
   const runs = new RunStore(
     { invoke, listen },
@@ -77,6 +79,28 @@ export function createPage() {
       tooLongText: () => texts().inputTooLong,
     },
   );
+  const lessons = new LessonsStore(
+    { invoke, notify, texts },
+    {
+      // A task's tab is opened once; Start again shows it.
+      openTask: (task, name, content) => {
+        const open = workbench.get().tabs.find((tab) => tab.task?.lessonId === task.lessonId && tab.task.taskId === task.taskId);
+        if (open) workbench.show(open.key);
+        else workbench.add({ key: newKey(), name, content, saved: "", task });
+      },
+      checkInSight: () => {
+        workbench.showView("editor");
+        panel.show("check");
+      },
+      storage: inHost ? window.localStorage : undefined,
+    },
+  );
+  // The page's scale follows the settings from the first drawing on.
+  let zoomShown = settings.get().zoom;
+  if (zoomShown !== 1) zoomPage(zoomShown);
+  settings.subscribe(() => {
+    if (settings.get().zoom !== zoomShown) zoomPage((zoomShown = settings.get().zoom));
+  });
   // A screen reader hears how each run goes.
   const announcer = new Announcer();
   let runBefore = runs.get();
@@ -134,6 +158,7 @@ export function createPage() {
 
   const stopRun = async () => {
     if (runs.runId) await invoke("stop_program", { runId: runs.runId }).catch(() => {});
+    await lessons.stop();
   };
   // Before an update restarts the program: every tab settled, nothing changed meanwhile, no run.
   const updates = new Updates({
@@ -223,6 +248,7 @@ export function createPage() {
     checks,
     history,
     updates,
+    lessons,
     classroom,
     notify,
     texts,
@@ -232,7 +258,18 @@ export function createPage() {
     openFile: () => void workbench.openFile(),
     save,
     saveActive: (asNew: boolean) => save(workbench.active()?.key, asNew),
-    stop: () => void runs.stop(),
+    stop: () => {
+      void runs.stop();
+      void lessons.stop();
+    },
+
+    // F8: every check of the active tab's task.
+    check: () => {
+      const tab = workbench.active();
+      return lessons.check(tab?.task, tab?.content ?? "", runs.runId !== null || !workbench.get().ready);
+    },
+
+    zoom: (direction: 1 | -1 | 0) => settings.change({ zoom: direction === 0 ? 1 : steppedZoom(settings.get().zoom, direction) }),
     // The active tab's program, handed in once the child gives their name.
     handInActive() {
       const tab = workbench.active();
@@ -410,7 +447,7 @@ export function createPage() {
       applySettings(settings.get());
       const unsubscribe = workbench.subscribe(followWorkbench);
       followWorkbench();
-      const resized = () => panel.windowResized(window.innerHeight);
+      const resized = () => panel.windowResized(layoutHeight(window.innerHeight));
       window.addEventListener("resize", resized);
       // A question answered or gone: nothing else takes the keyboard while a watched run waits for
       // its next step, so it goes back.
@@ -433,6 +470,10 @@ export function createPage() {
           autosaving = true;
           followWorkbench();
         });
+        // A pack named on the command line (a double-click on it), else the one open last time.
+        void invoke<string | null>("startup_lesson")
+          .catch(() => null)
+          .then((path) => (path ? lessons.open(path) : lessons.reopenLast()));
         stops.push(
           listen("nuvra-close-requested", () => {
             acknowledgeClose();

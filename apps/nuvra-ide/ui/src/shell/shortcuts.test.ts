@@ -20,6 +20,8 @@ describe("keys", () => {
     expect(key("F6")).toBe("nextRegion");
     expect(key("F6", { shiftKey: true })).toBe("previousRegion");
     expect(key("F6", { ctrlKey: true })).toBeNull();
+    expect(key("F8")).toBe("check");
+    expect(key("F8", { shiftKey: true })).toBeNull();
     expect(key("s")).toBeNull();
     expect(key("x", { ctrlKey: true })).toBeNull();
   });
@@ -35,6 +37,15 @@ describe("keys", () => {
     ["n", "KeyB", { ctrlKey: true }, "new"],
     // not a letter key, or no Ctrl
     ["ñ", "Semicolon", { ctrlKey: true }, null],
+    // the page's zoom, on the main keys and the keypad's
+    ["=", "Equal", { ctrlKey: true }, "zoomIn"],
+    ["+", "Equal", { ctrlKey: true, shiftKey: true }, "zoomIn"],
+    ["+", "NumpadAdd", { ctrlKey: true }, "zoomIn"],
+    ["-", "Minus", { ctrlKey: true }, "zoomOut"],
+    ["-", "NumpadSubtract", { ctrlKey: true }, "zoomOut"],
+    ["0", "Digit0", { ctrlKey: true }, "zoomReset"],
+    ["0", "Numpad0", { ctrlKey: true }, "zoomReset"],
+    ["=", "Equal", {}, null],
     ["т", "KeyN", {}, null],
     ["т", "KeyN", { ctrlKey: true, altKey: true }, null],
   ] as const)("read %s at %s %o as %s on any layout", (k, code, mods, action) => {

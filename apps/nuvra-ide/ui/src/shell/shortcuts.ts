@@ -13,7 +13,11 @@ export type ShortcutAction =
   | "previousRegion"
   | "backToRan"
   | "print"
-  | "selectAll";
+  | "selectAll"
+  | "zoomIn"
+  | "zoomOut"
+  | "zoomReset"
+  | "check";
 
 export interface KeyLike {
   key: string;
@@ -28,8 +32,11 @@ export function shortcutOf(e: KeyLike): ShortcutAction | null {
   if (e.key === "F5") return e.shiftKey ? "stop" : "run";
   if (e.key === "F10" && !e.ctrlKey && !e.metaKey && !e.altKey) return e.shiftKey ? "stepBack" : "step";
   if (e.key === "Escape") return "escape";
+  if (e.key === "F8" && !e.shiftKey && !e.ctrlKey && !e.metaKey && !e.altKey) return "check";
   if (e.key === "F6" && !e.ctrlKey && !e.metaKey && !e.altKey) return e.shiftKey ? "previousRegion" : "nextRegion";
   if (!(e.ctrlKey || e.metaKey) || e.altKey) return null;
+  const zoom = zoomOf(e);
+  if (zoom) return zoom;
   switch (latinLetter(e)) {
     case "s":
       return e.shiftKey ? "saveAs" : "save";
@@ -46,6 +53,14 @@ export function shortcutOf(e: KeyLike): ShortcutAction | null {
     default:
       return null;
   }
+}
+
+// Ctrl with =, + or − zooms the page, and with 0 sets it back, on the main keys or the keypad's.
+function zoomOf(e: KeyLike): ShortcutAction | null {
+  if (e.key === "=" || e.key === "+" || e.code === "NumpadAdd" || e.code === "Equal") return "zoomIn";
+  if (e.key === "-" || e.key === "−" || e.code === "NumpadSubtract" || e.code === "Minus") return "zoomOut";
+  if (e.key === "0" || e.code === "Numpad0" || e.code === "Digit0") return "zoomReset";
+  return null;
 }
 
 // The letter a shortcut names: the key's own when it is a Latin letter, else the Latin letter at

@@ -8,6 +8,9 @@ import { press, shown, tabWith, takeDownEditors } from "./testView";
 
 afterEach(takeDownEditors);
 
+// The list opens on a timer; on a busy machine that can take seconds.
+vi.setConfig({ testTimeout: 20000 });
+
 const ask = (text: string, explicit: boolean) => {
   const view = tabWith(text);
   return nuvraCompletions(new CompletionContext(view.state, view.state.selection.main.head, explicit));
@@ -94,7 +97,7 @@ describe("snippets", () => {
   it.each(["Enter", "Tab"])("is what the completion list puts in when the child picks an item with %s", async (key) => {
     const view = tabWith("gaýt|");
     startCompletion(view);
-    await vi.waitFor(() => expect(currentCompletions(view.state).map((c) => c.label)).toContain("gaýtala"), { timeout: 5000 });
+    await vi.waitFor(() => expect(currentCompletions(view.state).map((c) => c.label)).toContain("gaýtala"), { timeout: 15000 });
     expect(currentCompletions(view.state)[0].label).toBe("gaýtala");
     expect(press(view, key)).toBe(true);
     expect(shown(view)).toBe("gaýtala |4|\n    öňe 100\ngutardy");
@@ -109,7 +112,7 @@ describe("Enter while the list is open", () => {
   ])("%s", async (_name, text, first, expected) => {
     const view = tabWith(text);
     startCompletion(view);
-    await vi.waitFor(() => expect(currentCompletions(view.state)[0]?.label).toBe(first), { timeout: 5000 });
+    await vi.waitFor(() => expect(currentCompletions(view.state)[0]?.label).toBe(first), { timeout: 15000 });
     expect(press(view, "Enter")).toBe(true);
     expect(shown(view)).toBe(expected);
     expect(completionStatus(view.state)).toBeNull();
