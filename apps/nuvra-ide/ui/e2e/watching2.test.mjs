@@ -206,7 +206,9 @@ describe("watching a program, as a child meets it", () => {
       const saved = readFileSync(file, "utf8");
       assert.match(saved, /<svg/);
       assert.doesNotMatch(saved, /polygon/);
-      assert.equal((await s.findAll('.panel-actions [aria-label="Göçür"]')).length, 0); // one Copy in the drawing view
+      // One Copy for the picture in the drawing view; the output's is named for what it copies.
+      assert.equal((await s.findAll('.panel-actions [aria-label="Göçür"]')).length, 0);
+      assert.equal((await s.findAll('.panel-actions [aria-label="Göçür Netije"]')).length, 1);
     });
   });
 

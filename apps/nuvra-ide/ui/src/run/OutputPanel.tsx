@@ -181,11 +181,10 @@ function Panel(p: Props) {
           ))}
         </div>
         <div className="panel-actions">
-          {p.view !== "graphics" && (
-            <button className="icon-button small" title={t.copy} aria-label={t.copy} disabled={!p.lastRun?.result.stdout} onClick={p.onCopy}>
-              <Copy size={14} />
-            </button>
-          )}
+          {/* named for what it copies, apart from the drawing's own */}
+          <button className="icon-button small" title={`${t.copy} ${t.output}`} aria-label={`${t.copy} ${t.output}`} disabled={!p.lastRun?.result.stdout} onClick={p.onCopy}>
+            <Copy size={14} />
+          </button>
           <button className="icon-button small" title={t.clear} aria-label={`${t.clear} ${t.output}`} onClick={p.onClear}>
             <Eraser size={14} />
           </button>
