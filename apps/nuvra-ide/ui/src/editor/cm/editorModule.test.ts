@@ -169,7 +169,7 @@ describe("a closed tab", () => {
     });
     vi.useFakeTimers();
     try {
-      const editor = editorWith({}, { extensions: pageFeatures(() => ({ toggle() {}, moved() {} })) });
+      const editor = editorWith({}, { extensions: pageFeatures(() => ({ toggle() {}, moved() {}, refused() {} })) });
       const { view } = editor;
       editor.show("kept", "ýaz 1");
       const now = () => {
