@@ -116,6 +116,15 @@ describe("a lesson", () => {
     expect(calls.find(([command]) => command === "check_task")?.[1]).toMatchObject({ lessonId: "abc123", taskId: "salam", source: "ýaz 0\n" });
   });
 
+  it("knows a tab by the task that opened it, else by the task's file name", async () => {
+    const { store } = setUp();
+    expect(store.taskOf({ name: "salam.zh" })).toBeUndefined(); // no lesson open
+    await store.open(null);
+    expect(store.taskOf({ name: "salam.zh" })).toEqual(binding);
+    expect(store.taskOf({ name: "taze.zh", task: { lessonId: "other", taskId: "x" } })).toEqual({ lessonId: "other", taskId: "x" });
+    expect(store.taskOf({ name: "taze.zh" })).toBeUndefined();
+  });
+
   it("is not checked from a tab without a task, nor while a program runs", async () => {
     const { store, calls, told } = setUp();
     await store.open(null);

@@ -146,6 +146,15 @@ export class LessonsStore extends Store<LessonsState> {
     this.around.openTask({ lessonId: lesson.lesson_id, taskId }, `${task.id}.zh`, progress[taskId]?.program ?? task.start);
   }
 
+  // The task a tab is for: the one whose Start opened it, else the one whose file name it has
+  // (the task's tab after a restart, or its program saved and opened again).
+  taskOf(tab: { name: string; task?: TaskBinding } | undefined): TaskBinding | undefined {
+    const lesson = this.get().lesson;
+    if (!tab || tab.task || !lesson) return tab?.task;
+    const task = lesson.tasks.find((each) => `${each.id}.zh` === tab.name);
+    return task && { lessonId: lesson.lesson_id, taskId: task.id };
+  }
+
   // Check: every check of the tab's task, one at a time with runs. The verdict is shown, the
   // program kept, and a task whose checks all pass is done.
   // `tab` names the tab whose snapshot the program keeps of the check.

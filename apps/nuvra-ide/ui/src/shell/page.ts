@@ -147,11 +147,14 @@ export function createPage() {
     : null;
 
   // The tab's snapshots; a text gone back to waits for the editor when the history hides it.
-  const history = new HistoryStore({ invoke });
+  const history = new HistoryStore({
+    invoke: <T,>(command: string, args?: object) =>
+      (classroom.historyAnswer(command, args ?? {}) as Promise<T> | null) ?? invoke<T>(command, args),
+  });
   let pendingText: { key: string; text: string } | null = null;
   const putBack = (text: string) => {
     const tab = workbench.active();
-    if (!tab) return;
+    if (!tab || tab.readOnly) return; // handed-in work stays as it was handed in
     workbench.showView("editor");
     if (editor?.setText(tab.key, text)) return;
     pendingText = { key: tab.key, text };
@@ -258,7 +261,7 @@ export function createPage() {
     // F8: every check of the active tab's task.
     check: () => {
       const tab = workbench.active();
-      return lessons.check(tab?.task, tab?.content ?? "", runs.runId !== null || !workbench.get().ready, tab && { tab: tab.key, fileId: tab.fileId });
+      return lessons.check(lessons.taskOf(tab), tab?.content ?? "", runs.runId !== null || !workbench.get().ready, tab && { tab: tab.key, fileId: tab.fileId });
     },
 
     zoom: (direction: 1 | -1 | 0) => settings.change({ zoom: direction === 0 ? 1 : steppedZoom(settings.get().zoom, direction) }),
