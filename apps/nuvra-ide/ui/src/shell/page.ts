@@ -496,6 +496,8 @@ export function createPage() {
             if ("error" in dropped) notify(dropped.error);
             else workbench.opened(dropped);
           }),
+          // A lesson pack dropped on the window.
+          listen<{ path: string }>("nuvra-lesson-dropped", ({ path }) => void lessons.open(path)),
         );
       }
       return () => stops.forEach((stop) => stop());
