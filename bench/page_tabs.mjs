@@ -28,7 +28,7 @@ try {
     await s.press(Keys.control, "n");
     await editorShows(s, "# Täze programma");
     await s.type(EDITOR, `ýaz ${tab}${Keys.enter}gaýtala 3${Keys.enter}`);
-    await s.click("[role=tab][aria-selected=true] .tab-close");
+    await s.click(".tab-end.active .tab-close");
     await s.clickElement(await s.byText("[role=alertdialog] button", "Üýtgeşmeleri taşla"));
     await waitFor(async () => (await s.findAll(".tab[role=tab]")).length === 1, "the tab closed");
   };
