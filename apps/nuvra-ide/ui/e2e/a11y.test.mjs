@@ -36,25 +36,25 @@ const PALETTE_PAIRS = [
 ];
 
 // The violations on the page as it is now, each node with the colours axe measured.
-async function scan(s) {
+async function scan(s, enhanced) {
   if (!(await s.script("return typeof window.axe === 'object'"))) await s.script(`${AXE}\nreturn true;`);
   const found = await s.call("POST", "/execute/async", {
     script: `const done = arguments[arguments.length - 1];
-      axe.run(document, { runOnly: { type: "tag", values: arguments[0] }, resultTypes: ["violations"] })
+      axe.run(document, { runOnly: { type: "tag", values: arguments[0] }, rules: { "color-contrast-enhanced": { enabled: arguments[1] } }, resultTypes: ["violations"] })
         .then((r) => done(r.violations.map((v) => ({
           id: v.id, impact: v.impact,
           nodes: v.nodes.map((n) => ({ target: n.target.join(" "), impact: n.impact, colours: n.any[0]?.data?.fgColor ? [n.any[0].data.fgColor, n.any[0].data.bgColor] : null, summary: n.failureSummary })),
         }))), (e) => done({ error: String(e) }));`,
-    args: [RULES],
+    args: [RULES, enhanced],
   });
   if (found.error) throw new Error(found.error);
   return found;
 }
 
-const allowed = (rule, node) =>
-  rule === "color-contrast" && node.colours !== null && PALETTE_PAIRS.some(([fg, bg]) => fg === node.colours[0] && bg === node.colours[1]);
+const allowed = (theme, rule, node) =>
+  theme !== "contrast" && rule === "color-contrast" && node.colours !== null && PALETTE_PAIRS.some(([fg, bg]) => fg === node.colours[0] && bg === node.colours[1]);
 
-const THEMES = { dark: "Garaňky · Dark", light: "Ýagty · Light" };
+const THEMES = { dark: "Garaňky · Dark", light: "Ýagty · Light", contrast: "Ýokary kontrast · High contrast" };
 const LANGUAGES = { tk: "Türkmençe", en: "English" };
 const TEXTS = {
   tk: { folder: "Bukjany aç" },
@@ -164,11 +164,11 @@ describe("axe-core in the real window", () => {
         try {
           await choose(s, theme, language);
           await walk(s, language, async (state) => {
-            for (const v of await scan(s)) {
+            for (const v of await scan(s, theme === "contrast")) {
               for (const node of v.nodes) {
                 const entry = { theme, language, state, rule: v.id, impact: node.impact ?? v.impact, target: node.target, colours: node.colours };
                 everything.push(entry);
-                if ((entry.impact === "critical" || entry.impact === "serious") && !allowed(v.id, node)) serious.push(entry);
+                if ((entry.impact === "critical" || entry.impact === "serious") && !allowed(theme, v.id, node)) serious.push(entry);
               }
             }
           });

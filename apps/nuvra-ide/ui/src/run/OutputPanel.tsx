@@ -6,6 +6,7 @@ import type { Language, Texts } from "../i18n/texts";
 import { FIXED, langMark } from "../i18n/texts";
 import type { Diagnostic, InputRequest } from "../host/types";
 import type { LastRun } from "../editor/diagnostics";
+import type { Canvas } from "../settings/settings";
 import { diagnosticLocation } from "../editor/diagnostics";
 import { GraphicsView } from "../graphics/GraphicsView";
 import type { PanelView } from "./run";
@@ -22,6 +23,8 @@ import { VariablesView } from "./VariablesView";
 interface Props {
   t: Texts;
   language: Language;
+  canvas: Canvas;
+  onCanvas(canvas: Canvas): void;
   height: number;
   view: PanelView;
   running: boolean;
@@ -69,6 +72,7 @@ export const OutputPanel = memo(function OutputPanel({ page }: { page: Page }) {
   const { workbench, runs, panel, checks } = page;
   const t = useTexts(page);
   const panelState = useStore(panel);
+  const canvas = useSelected([page.settings], () => page.settings.get().canvas);
   const run = useStore(runs);
   const diagnostics = useSelected([workbench, runs, checks], page.diagnostics, sameFields);
   // Read only while the Problems view shows: it looks through the program's text.
@@ -95,6 +99,8 @@ export const OutputPanel = memo(function OutputPanel({ page }: { page: Page }) {
     <Panel
       t={t}
       language={page.settings.get().language}
+      canvas={canvas}
+      onCanvas={(canvas) => page.settings.change({ canvas })}
       height={clampPanelHeight(panelState.height, panelState.windowHeight)}
       view={panelState.view}
       running={run.running}
@@ -194,6 +200,8 @@ function Panel(p: Props) {
             onExport={p.onExport}
             onExportPng={p.onExportPng}
             onCopy={p.onCopyDrawing}
+            canvas={p.canvas}
+            onCanvas={p.onCanvas}
           />
         )}
         {p.view === "variables" && <VariablesView t={t} trace={p.trace} />}

@@ -46,8 +46,8 @@ export class CaretStore extends Store<Caret> {
     this.update((caret) => (caret.line === line && caret.column === column ? caret : { line, column }));
 }
 
-// The drawing area's colour in the theme shown.
-const canvasColour = () => getComputedStyle(document.documentElement).getPropertyValue("--bg").trim() || "#ffffff";
+// The drawing area's colour as shown: the theme's, or the canvas chosen.
+const canvasColour = () => getComputedStyle(document.documentElement).getPropertyValue("--canvas").trim() || "#ffffff";
 
 export function createPage() {
   const settings = new SettingsStore();
