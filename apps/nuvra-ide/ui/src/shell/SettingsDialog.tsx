@@ -1,5 +1,6 @@
 import { useId, useRef, type ReactNode } from "react";
 import { Choice } from "./Choice";
+import { keyboardList } from "./keyboardList";
 import { useFocusWhileOpen } from "../state/useFocusWhileOpen";
 import { FolderOpen, Settings as SettingsIcon, ShieldCheck, X } from "lucide-react";
 import type { Settings } from "../settings/settings";
@@ -28,6 +29,7 @@ export function SettingsDialog({ t, settings, onChange, onOpenFolder, onClose, c
   const closeButton = useRef<HTMLButtonElement>(null);
   const heading = useId();
   const fontLabel = useId();
+  const keysHeading = useId();
   useFocusWhileOpen(closeButton);
 
   return (
@@ -119,6 +121,19 @@ export function SettingsDialog({ t, settings, onChange, onOpenFolder, onClose, c
             <ShieldCheck size={15} className="mint" />
             {t.local}
           </p>
+          <section className="keyboard-list" aria-labelledby={keysHeading}>
+            <h3 id={keysHeading}>{t.keyboard}</h3>
+            <dl>
+              {keyboardList(t).map(([keys, does]) => (
+                <div key={keys}>
+                  <dt>
+                    <kbd lang="en">{keys}</kbd>
+                  </dt>
+                  <dd>{does}</dd>
+                </div>
+              ))}
+            </dl>
+          </section>
           {children}
         </div>
         <footer className="dialog-footer">
