@@ -5,6 +5,7 @@
 #include <set>
 #include <system_error>
 
+#include "own_files.hpp"
 #include "platform/file_system.hpp"
 #include "set_aside.hpp"
 
@@ -83,21 +84,13 @@ Recovery load_recovery_file(const fs::path& file) {
   std::error_code error;
   if (!fs::exists(fs::symlink_status(file, error))) return {};
   const auto unusable = [&] {
-    Recovery recovery;
-    recovery.set_aside = set_aside(file);
-    if (!recovery.set_aside && fs::exists(fs::symlink_status(file, error)))
-      recovery.unreadable = file;
-    return recovery;
+    const Unusable moved = move_unusable(file);
+    return Recovery{{}, moved.set_aside, moved.unreadable};
   };
-  if (!platform::is_regular_file_itself(file)) return unusable();
-  auto opened = platform::open_for_reading(file);
-  if (!opened) return unusable();
-  std::string text(kMaxRecoveryBytes + 1, '\0');
-  const auto read = opened->read(text);
-  if (!read || *read > kMaxRecoveryBytes) return unusable();
-  text.resize(*read);
+  const auto text = read_own_file(file, kMaxRecoveryBytes);
+  if (!text) return unusable();
 
-  const Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  const Json parsed = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
   if (!parsed.is_object()) return unusable();
   const auto format = parsed.find("format");
   const auto tabs = parsed.find("tabs");

@@ -46,6 +46,10 @@ printf 'reňk "gök"\ngaýtala 4\n    öňe 100\n    saga 90\ngutardy\n' >"$work
 [[ $(xdg-mime query filetype "$work/çyzgy.zh") == text/x-nuvra ]] || fail "file type: $(xdg-mime query filetype "$work/çyzgy.zh")"
 [[ $(xdg-mime query default text/x-nuvra) == org.nuvra.ide.desktop ]] || fail "default: $(xdg-mime query default text/x-nuvra)"
 ok ".zh files are Nuvra programs and open in Nuvra IDE"
+printf '{"format": 1}' >"$work/sapak.nuvra-lesson"
+[[ $(xdg-mime query filetype "$work/sapak.nuvra-lesson") == application/x-nuvra-lesson ]] || fail "lesson type: $(xdg-mime query filetype "$work/sapak.nuvra-lesson")"
+[[ $(xdg-mime query default application/x-nuvra-lesson) == org.nuvra.ide.desktop ]] || fail "lesson default: $(xdg-mime query default application/x-nuvra-lesson)"
+ok ".nuvra-lesson files are lessons and open in Nuvra IDE"
 
 # A double-click: the entry's Exec line with the file for %F.
 exec_line=$(sed -n 's/^Exec=//p' "$share/applications/org.nuvra.ide.desktop")

@@ -29,6 +29,8 @@ describe("handing work in and seeing the class", () => {
     cpSync(CLASS, stick, { recursive: true });
     const torn = readFileSync(join(stick, "Güljan.nuvra-work"), "utf8");
     await w.withWindow(w.openNewProgram('ýaz "Salam, synp!"'), async (s) => {
+      await s.press(Keys.f5);
+      await waitFor(() => s.find(".run-end"), "the run's end", 30_000);
       w.answerDialogs(stick);
       await s.click('.top-bar button[aria-label="Tabşyr"]');
       await waitFor(() => s.find("#child-name"), "the question of the name");
@@ -42,6 +44,8 @@ describe("handing work in and seeing the class", () => {
       const work = JSON.parse(readFileSync(handedIn, "utf8"));
       assert.equal(work.child, "Güljan");
       assert.equal(work.program.text, 'ýaz "Salam, synp!"');
+      // with the history of its tab
+      assert.deepEqual(work.snapshots.map((snapshot) => [snapshot.text, snapshot.ending]), [['ýaz "Salam, synp!"', "output"]]);
       await waitFor(async () => (await notification(s)) === "Işiň tabşyryldy: Güljan (2).nuvra-work", "the notification");
       assert.deepEqual(w.asked().at(-1), { kind: "folder", start: null });
 
@@ -77,6 +81,18 @@ describe("handing work in and seeing the class", () => {
       await waitFor(async () => (await editorText(s)).startsWith('ýaz "Salam, " + giriz'), "the child's program");
       await typeInEditor(s, "x");
       assert.ok((await editorText(s)).startsWith('ýaz "Salam, " + giriz'), "the work is not changed");
+      // Its history is the one handed in with it.
+      await s.click('.activity[aria-label="Taryh"]');
+      const timeline = () => s.script("return [...document.querySelectorAll('.timeline-item .words')].map((e) => e.textContent)");
+      await waitFor(async () => (await timeline()).length === 2, "the handed-in history");
+      assert.deepEqual(await timeline(), ["işledi · barlaglardan geçdi", "işledi"]);
+      // Going back to an older run changes nothing of the work.
+      await s.click(".timeline li:nth-child(2) .timeline-item");
+      await s.clickElement(await s.byText(".history-action", "Şuňa gaýt"));
+      await s.click(".top-bar .brand"); // back to the editor, the same tab
+      await waitFor(async () => (await activeTabName(s)) === "Merdan · salam.zh", "the child's work in the editor");
+      await waitFor(async () => (await editorText(s)).length > 0, "the editor");
+      assert.ok((await editorText(s)).startsWith('ýaz "Salam, " + giriz'), "the work as it was handed in");
       await shot(s, "class-work-dark-tk.png");
 
       // The table as a spreadsheet file, in the interface's language.

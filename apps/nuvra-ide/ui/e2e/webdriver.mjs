@@ -6,7 +6,7 @@ import { createServer } from "node:net";
 export const Keys = {
   enter: "\uE007", escape: "\uE00C", control: "\uE009", shift: "\uE008", f5: "\uE035", backspace: "\uE003",
   end: "\uE010", tab: "\uE004", down: "\uE015", up: "\uE013", left: "\uE012", right: "\uE014", home: "\uE011", f10: "\uE03A",
-  f6: "\uE036", f9: "\uE039",
+  f6: "\uE036", f8: "\uE038", f9: "\uE039",
 };
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -7,6 +7,7 @@
 #include <exception>
 #include <expected>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@
 
 #include "app/guarded.hpp"
 #include "history/snapshot_keeper.hpp"
+#include "nuvra/core/lesson.hpp"
 #include "nuvra/files/documents.hpp"
 #include "nuvra/files/recovery.hpp"
 
@@ -90,6 +92,10 @@ struct AppState {
   Guarded<std::optional<KeptSession>> session;
   // This window's unsaved work, claimed at set-up.
   Guarded<std::optional<files::WindowRecovery>> recovery;
+  // The lesson packs the page opened, by their id, read once and kept for their checks.
+  Guarded<std::map<std::string, std::shared_ptr<const Lesson>>> lessons;
+  // The first pack named on the command line, for the page to open.
+  Guarded<std::optional<std::filesystem::path>> startup_lesson;
   // The program as it was at each run, per document or new tab.
   SnapshotKeeper snapshots;
 };

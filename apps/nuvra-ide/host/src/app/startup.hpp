@@ -13,8 +13,8 @@ namespace nuvra::host {
 inline constexpr std::size_t kMaxStartupArguments = 12;
 
 // Loads the recent list from `data_dir`, claims the window's recovery file, removes what writes
-// of ended processes left in the folder, and opens the .zh files among the first twelve
-// arguments (those after the program's name).
+// of ended processes left in the folder, notes the first lesson pack and opens the .zh files among
+// the first twelve arguments (those after the program's name).
 void set_up(AppState& state, const std::filesystem::path& data_dir,
             const std::vector<std::string>& arguments);
 

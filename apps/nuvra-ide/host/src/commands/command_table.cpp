@@ -14,6 +14,7 @@ CommandTable::CommandTable(HostContext context, Executor& executor)
   add_recovery_commands();
   add_session_commands();
   add_update_commands();
+  add_lesson_commands();
   add_history_commands();
   add_print_commands();
   add_class_commands();

@@ -71,6 +71,7 @@ class CommandTable {
   void add_recovery_commands();
   void add_session_commands();
   void add_update_commands();
+  void add_lesson_commands();
   void add_history_commands();
   void add_print_commands();
   void add_class_commands();

@@ -10,47 +10,29 @@ namespace nuvra::host {
 
 using namespace runs;
 
-namespace {
-
-// The run lane, held while a program runs (see RunLane).
-class LaneHold {
- public:
-  explicit LaneHold(RunLane& lane) : lane_(lane) {
-    auto taken = lock_member(lane_.taken);
-    if (!taken) return;
-    lane_.freed.wait(taken->lock(), [&taken] { return !**taken; });
-    **taken = held_ = true;
+std::expected<Registered, std::string> runs::register_run(HostContext& host,
+                                                          const std::string& run_id,
+                                                          std::shared_ptr<WatchControl> watch) {
+  Registered registered{std::make_shared<std::atomic<bool>>(false), std::make_shared<InputSlot>(),
+                        nullptr};
+  {
+    auto active = lock_member(host.state.active_run);
+    if (!active) return std::unexpected(active.error());
+    if (**active) return std::unexpected(kAlreadyRunning);
+    **active = ActiveRun{run_id, registered.cancel, registered.slot, std::move(watch)};
   }
-  LaneHold(const LaneHold&) = delete;
-  LaneHold& operator=(const LaneHold&) = delete;
-  ~LaneHold() {
-    if (!held_) return;
-    if (auto taken = lock_member(lane_.taken)) **taken = false;
-    lane_.freed.notify_all();
-  }
-  bool held() const { return held_; }
-
- private:
-  RunLane& lane_;
-  bool held_ = false;
-};
-
-}  // namespace
+  registered.registration = std::make_shared<RunRegistration>(host.state, run_id);
+  return registered;
+}
 
 std::expected<CommandTable::Job, std::string> runs::prepare_run(
     HostContext& host, std::string source, const std::string& run_id,
     std::shared_ptr<WatchControl> watch, MakeWatcher watcher,
     std::optional<history::SnapshotFor> snapshot) {
-  auto cancel = std::make_shared<std::atomic<bool>>(false);
-  auto slot = std::make_shared<InputSlot>();
-  {
-    auto active = lock_member(host.state.active_run);
-    if (!active) return std::unexpected(active.error());
-    if (**active) return std::unexpected(kAlreadyRunning);
-    **active = ActiveRun{run_id, cancel, slot, std::move(watch)};
-  }
-  auto registration = std::make_shared<RunRegistration>(host.state, run_id);
-  return [&host, source = std::move(source), run_id, cancel, slot, registration,
+  auto registered = register_run(host, run_id, std::move(watch));
+  if (!registered) return std::unexpected(registered.error());
+  return [&host, source = std::move(source), run_id, cancel = registered->cancel,
+          slot = registered->slot, registration = registered->registration,
           watcher = std::move(watcher), snapshot = std::move(snapshot)]() -> CommandResult {
     const LaneHold lane(host.state.run_lane);  // a run given up with its page may still be ending
     if (!lane.held()) return failure(kInternalStateError);

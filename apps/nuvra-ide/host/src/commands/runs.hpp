@@ -108,12 +108,45 @@ class RunRegistration {
   bool cleared_ = false;
 };
 
+// The run lane, held while a program runs (see RunLane).
+class LaneHold {
+ public:
+  explicit LaneHold(RunLane& lane) : lane_(lane) {
+    auto taken = lock_member(lane_.taken);
+    if (!taken) return;
+    lane_.freed.wait(taken->lock(), [&taken] { return !**taken; });
+    **taken = held_ = true;
+  }
+  LaneHold(const LaneHold&) = delete;
+  LaneHold& operator=(const LaneHold&) = delete;
+  ~LaneHold() {
+    if (!held_) return;
+    if (auto taken = lock_member(lane_.taken)) **taken = false;
+    lane_.freed.notify_all();
+  }
+  bool held() const { return held_; }
+
+ private:
+  RunLane& lane_;
+  bool held_ = false;
+};
+
 // Sets the run's cancel flag and wakes whatever it waits on: a question, or a pause.
 inline void stop_run(const ActiveRun& run) {
   run.cancel->store(true);
   run.slot->wake.notify_all();
   if (run.watch) run.watch->wake.notify_all();
 }
+
+// The one active run, made before its job is queued so that a stop sent right after the start
+// always finds it; the registration clears it when the job ends or is dropped.
+struct Registered {
+  std::shared_ptr<std::atomic<bool>> cancel;
+  std::shared_ptr<InputSlot> slot;
+  std::shared_ptr<RunRegistration> registration;
+};
+std::expected<Registered, std::string> register_run(HostContext& host, const std::string& run_id,
+                                                    std::shared_ptr<WatchControl> watch = nullptr);
 
 // Watches a run for the page. The run's answer carries the state it ended in, which no event
 // may hold back.

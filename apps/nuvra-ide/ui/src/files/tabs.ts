@@ -10,6 +10,7 @@ export interface Tab {
   saved: string;
   fileId?: string;
   path?: string;
+  task?: { lessonId: string; taskId: string }; // opened with a lesson task's Start
   readOnly?: boolean; // a child's handed-in work, shown to the teacher
 }
 

@@ -88,3 +88,75 @@ export interface KeptTab {
   path: string | null;
   stop_lines: number[];
 }
+
+// A lesson pack as open_lesson gives it: the teacher's own texts, shown as they were written.
+export interface Lesson {
+  lesson_id: string;
+  path: string;
+  title: string;
+  description: string;
+  title_en: string | null;
+  description_en: string | null;
+  tasks: LessonTask[];
+}
+
+export interface LessonTask {
+  id: string;
+  title: string;
+  text: string;
+  start: string; // the starting code, empty when the task gives none
+  hints: string[];
+  checks: number;
+}
+
+export interface TaskProgress {
+  id: string;
+  done: boolean;
+  program: string | null; // the last program checked
+}
+
+export interface LessonProgress {
+  tasks: TaskProgress[];
+  set_aside: string | null; // a damaged file, moved here: the lesson starts afresh
+  unreadable: string | null;
+}
+
+// One check of a task, as check_task answers it; what differs comes from the program's own
+// comparison. A hidden check tells only whether it passed.
+export interface CheckOutcome {
+  passed: boolean;
+  hidden: boolean;
+  answers: string[];
+  failure: "none" | "output" | "drawing" | "diagnostic" | "unanswered" | "budget" | "error" | "cancelled";
+  output: OutputDifference | null; // compared, and differs
+  drawing: DrawingDifference | null; // compared, and differs
+  diagnostic: Diagnostic | null; // the run ended with it
+  wanted_diagnostic: string | null; // the run had to end with this code
+  unanswered: string | null; // the prompt of a question the check has no answer for
+}
+
+// The first line that differs; a line that is not there is null. Ranges in UTF-16 code units.
+export interface OutputDifference {
+  line: number;
+  expected: string | null;
+  got: string | null;
+  expected_range: [number, number];
+  got_range: [number, number];
+}
+
+export interface DrawingDifference {
+  wanted: Segment[];
+  drawn: Segment[];
+  missing: Segment[];
+  extra: Segment[];
+  reversed: Segment[]; // drawn from the wanted end to the wanted start
+  wrong_colour: { wanted: Segment; drawn: Segment }[];
+  moved_x: number; // for a shape: how far the child's drawing was moved onto the wanted one
+  moved_y: number;
+}
+
+export interface TaskVerdict {
+  passed: boolean;
+  cancelled: boolean;
+  checks: CheckOutcome[];
+}

@@ -1,7 +1,7 @@
 import { memo, useEffect, useRef } from "react";
 import type { FormEvent, KeyboardEvent, ReactElement } from "react";
 import { listKey } from "../shell/keys";
-import { AlertCircle, ArrowRight, CheckCircle2, Copy, Eraser, FileCode2, Lightbulb, Loader2, Maximize2, CirclePause, Terminal, Turtle, Variable } from "lucide-react";
+import { AlertCircle, ArrowRight, CheckCircle2, CircleCheck, Copy, Eraser, FileCode2, Lightbulb, Loader2, Maximize2, CirclePause, Terminal, Turtle, Variable } from "lucide-react";
 import type { Language, Texts } from "../i18n/texts";
 import { FIXED, langMark } from "../i18n/texts";
 import type { Diagnostic, InputRequest } from "../host/types";
@@ -19,6 +19,8 @@ import { sameFields, useSelected, useStore } from "../state/store";
 import { clampPanelHeight } from "./panel";
 import type { Trace } from "./trace";
 import { VariablesView } from "./VariablesView";
+import { CheckView } from "../lessons/CheckView";
+import type { LessonsState } from "../lessons/lessons";
 
 interface Props {
   t: Texts;
@@ -39,6 +41,7 @@ interface Props {
   suggestions: readonly (Suggestion | null)[]; // one per diagnostic
   drawing: string | null;
   trace: Trace | null;
+  lessons: LessonsState;
   onView(view: PanelView): void;
   onAnswer(text: string): void;
   onSubmit(): void;
@@ -74,6 +77,7 @@ export const OutputPanel = memo(function OutputPanel({ page }: { page: Page }) {
   const panelState = useStore(panel);
   const canvas = useSelected([page.settings], () => page.settings.get().canvas);
   const run = useStore(runs);
+  const lessons = useStore(page.lessons);
   const diagnostics = useSelected([workbench, runs, checks], page.diagnostics, sameFields);
   // Read only while the Problems view shows: it looks through the program's text.
   const suggestions = useSelected(
@@ -115,6 +119,7 @@ export const OutputPanel = memo(function OutputPanel({ page }: { page: Page }) {
       suggestions={suggestions}
       drawing={run.drawing}
       trace={run.trace}
+      lessons={lessons}
       onView={(view) => panel.show(view)}
       onAnswer={(answer) => runs.type(answer)}
       onSubmit={() => void runs.submit()}
@@ -144,6 +149,7 @@ function Panel(p: Props) {
     { view: "graphics", label: t.graphics, icon: <Turtle size={14} />, extra: p.drawing ? <span className="drawing-dot" /> : undefined },
     { view: "variables", label: t.variables, icon: <Variable size={14} /> },
   ];
+  if (p.lessons.lesson || p.lessons.lastCheck) tabs.push({ view: "check", label: t.check, icon: <CircleCheck size={14} /> });
   // While a watched run goes on, the drawing grows with the turtle on it; only a finished
   // drawing is saved or copied.
   const live = p.view === "graphics" && p.running && p.trace?.picture.shown ? p.trace.picture.svg() : null;
@@ -205,6 +211,7 @@ function Panel(p: Props) {
           />
         )}
         {p.view === "variables" && <VariablesView t={t} trace={p.trace} />}
+        {p.view === "check" && <CheckView t={t} lessons={p.lessons} />}
       </div>
     </section>
   );

@@ -1,7 +1,7 @@
 // The rules of a run that do not need a window: the answer's size, and which view follows.
 import type { RunResult } from "../host/types";
 
-export type PanelView = "output" | "errors" | "graphics" | "variables";
+export type PanelView = "output" | "errors" | "graphics" | "variables" | "check";
 
 export const MAX_ANSWER_BYTES = 65_536;
 
@@ -14,7 +14,7 @@ export const answerTooLong = (answer: string): boolean => utf8Length(answer) > M
 export function viewAfterRun(result: RunResult, current: PanelView): PanelView {
   if (result.diagnostics.length > 0) return "errors";
   if (result.graphics_svg) return "graphics";
-  return current === "variables" ? "output" : current;
+  return current === "variables" || current === "check" ? "output" : current;
 }
 
 // A fresh id per run, so answers and events of an older run are told apart.

@@ -1,5 +1,5 @@
 import { memo } from "react";
-import { BookOpen, Files, History, Settings as SettingsIcon, Users } from "lucide-react";
+import { BookOpen, Files, GraduationCap, History, Settings as SettingsIcon, Users } from "lucide-react";
 import { FIXED } from "../i18n/texts";
 import { sameFields, useSelected } from "../state/store";
 import type { Page } from "./page";
@@ -8,22 +8,31 @@ import { useTexts } from "./useTexts";
 
 export const ActivityBar = memo(function ActivityBar({ page, onSettings }: { page: Page; onSettings(): void }) {
   rendered("ActivityBar");
-  const { workbench } = page;
+  const { workbench, lessons } = page;
   const t = useTexts(page);
-  const { filesActive, examplesActive, classActive, historyActive } = useSelected(
-    [workbench],
+  const { filesActive, examplesActive, lessonsActive, classActive, historyActive } = useSelected(
+    [workbench, lessons],
     () => {
       const { explorerVisible, mainView } = workbench.get();
+      const lessonsActive = lessons.get().visible;
       return {
-        filesActive: explorerVisible && mainView === "editor",
+        filesActive: explorerVisible && !lessonsActive && mainView === "editor",
         examplesActive: mainView === "examples",
+        lessonsActive,
         classActive: mainView === "class",
         historyActive: mainView === "history",
       };
     },
     sameFields,
   );
-  const onFiles = () => workbench.toggleFiles();
+  // The lessons take the files' place in the side bar while they show.
+  const onFiles = () => {
+    if (lessons.get().visible) {
+      lessons.hide();
+      workbench.showExplorer(true);
+    } else workbench.toggleFiles();
+  };
+  const onLessons = () => lessons.toggle();
   const onExamples = () => workbench.showView(workbench.get().mainView === "examples" ? "editor" : "examples");
   const onClass = () => workbench.showView(workbench.get().mainView === "class" ? "editor" : "class");
   const onHistory = () => workbench.showView(workbench.get().mainView === "history" ? "editor" : "history");
@@ -34,6 +43,9 @@ export const ActivityBar = memo(function ActivityBar({ page, onSettings }: { pag
       </button>
       <button className={`activity${examplesActive ? " active" : ""}`} title={t.examples} aria-label={t.examples} aria-pressed={examplesActive} onClick={onExamples}>
         <BookOpen size={20} />
+      </button>
+      <button className={`activity${lessonsActive ? " active" : ""}`} title={t.lessons} aria-label={t.lessons} aria-pressed={lessonsActive} onClick={onLessons}>
+        <GraduationCap size={20} />
       </button>
       <button className={`activity${historyActive ? " active" : ""}`} title={t.history} aria-label={t.history} aria-pressed={historyActive} onClick={onHistory}>
         <History size={20} />

@@ -24,6 +24,7 @@ import { UnsavedDialog } from "../files/UnsavedDialog";
 import { activeTab } from "../files/tabs";
 import { sameFields, useSelected, useStore } from "../state/store";
 import { ExamplesView } from "../examples/ExamplesView";
+import { LessonsView } from "../lessons/LessonsView";
 import { ClassView } from "../class/ClassView";
 import { HandInDialog } from "../class/HandInDialog";
 import { HistoryView } from "../history/HistoryView";
@@ -48,11 +49,12 @@ const EDITOR: EditorRegion = { Area: EditorArea, load: () => {} }; // in the pag
 export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegion }) {
   rendered("App");
   const { workbench, focus } = page;
-  const { mainView, explorerVisible, question, ready, hasTab } = useSelected(
-    [workbench],
+  const { mainView, explorerVisible, lessonsVisible, question, ready, hasTab } = useSelected(
+    [workbench, page.lessons],
     () => {
       const { tabs, activeKey, mainView, explorerVisible, question, ready } = workbench.get();
-      return { mainView, explorerVisible, question, ready, hasTab: activeTab(tabs, activeKey) !== undefined };
+      const lessonsVisible = page.lessons.get().visible;
+      return { mainView, explorerVisible, lessonsVisible, question, ready, hasTab: activeTab(tabs, activeKey) !== undefined };
     },
     sameFields,
   );
@@ -101,6 +103,7 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
       else if (action === "run") void page.run();
       else if (action === "step") void page.step();
       else if (action === "stop") page.stop();
+      else if (action === "check") void page.check();
       else if (action === "backToRan") void page.backToLastRan();
       else if (action === "print") void page.print();
       else if (action === "nextRegion" || action === "previousRegion") {
@@ -176,7 +179,7 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
         <TopBar page={page} onSettings={menus.openSettings} />
         <div className="body">
           <ActivityBar page={page} onSettings={menus.openSettings} />
-          {explorerVisible && <Explorer page={page} onFileMenu={menus.file} />}
+          {lessonsVisible ? <LessonsView page={page} /> : explorerVisible && <Explorer page={page} onFileMenu={menus.file} />}
           <main className="workspace">
             {mainView !== "examples" && <h1 className="visually-hidden">Nuvra IDE</h1>}
             <TabStrip page={page} onMenu={menus.tab} />

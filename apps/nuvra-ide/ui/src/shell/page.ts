@@ -20,6 +20,8 @@ import { layoutHeight, Panel } from "../run/panel";
 import { RunStore } from "../run/runStore";
 import { StopPoints } from "../run/stopPoints";
 import { finishUpdate, Updates } from "../updates/updates";
+import { LessonsStore } from "../lessons/lessons";
+import { newKey } from "../files/tabs";
 import { Classroom } from "../class/classroom";
 import { Notifier } from "./notify";
 import { HistoryStore } from "../history/history";
@@ -78,6 +80,22 @@ export function createPage() {
       tooLongText: () => texts().inputTooLong,
     },
   );
+  const lessons = new LessonsStore(
+    { invoke, notify, texts },
+    {
+      // A task's tab is opened once; Start again shows it.
+      openTask: (task, name, content) => {
+        const open = workbench.get().tabs.find((tab) => tab.task?.lessonId === task.lessonId && tab.task.taskId === task.taskId);
+        if (open) workbench.show(open.key);
+        else workbench.add({ key: newKey(), name, content, saved: "", task });
+      },
+      checkInSight: () => {
+        workbench.showView("editor");
+        panel.show("check");
+      },
+      storage: inHost ? window.localStorage : undefined,
+    },
+  );
   // The page's scale follows the settings from the first drawing on.
   let zoomShown = settings.get().zoom;
   if (zoomShown !== 1) zoomPage(zoomShown);
@@ -129,11 +147,14 @@ export function createPage() {
     : null;
 
   // The tab's snapshots; a text gone back to waits for the editor when the history hides it.
-  const history = new HistoryStore({ invoke });
+  const history = new HistoryStore({
+    invoke: <T,>(command: string, args?: object) =>
+      (classroom.historyAnswer(command, args ?? {}) as Promise<T> | null) ?? invoke<T>(command, args),
+  });
   let pendingText: { key: string; text: string } | null = null;
   const putBack = (text: string) => {
     const tab = workbench.active();
-    if (!tab) return;
+    if (!tab || tab.readOnly) return; // handed-in work stays as it was handed in
     workbench.showView("editor");
     if (editor?.setText(tab.key, text)) return;
     pendingText = { key: tab.key, text };
@@ -141,6 +162,7 @@ export function createPage() {
 
   const stopRun = async () => {
     if (runs.runId) await invoke("stop_program", { runId: runs.runId }).catch(() => {});
+    await lessons.stop();
   };
   // Before an update restarts the program: every tab settled, nothing changed meanwhile, no run.
   const updates = new Updates({
@@ -221,6 +243,7 @@ export function createPage() {
     checks,
     history,
     updates,
+    lessons,
     classroom,
     notify,
     texts,
@@ -230,7 +253,17 @@ export function createPage() {
     openFile: () => void workbench.openFile(),
     save,
     saveActive: (asNew: boolean) => save(workbench.active()?.key, asNew),
-    stop: () => void runs.stop(),
+    stop: () => {
+      void runs.stop();
+      void lessons.stop();
+    },
+
+    // F8: every check of the active tab's task.
+    check: () => {
+      const tab = workbench.active();
+      return lessons.check(lessons.taskOf(tab), tab?.content ?? "", runs.runId !== null || !workbench.get().ready);
+    },
+
     zoom: (direction: 1 | -1 | 0) => settings.change({ zoom: direction === 0 ? 1 : steppedZoom(settings.get().zoom, direction) }),
     // The active tab's program, handed in once the child gives their name.
     handInActive() {
@@ -422,6 +455,10 @@ export function createPage() {
           autosaving = true;
           followWorkbench();
         });
+        // A pack named on the command line (a double-click on it), else the one open last time.
+        void invoke<string | null>("startup_lesson")
+          .catch(() => null)
+          .then((path) => (path ? lessons.open(path) : lessons.reopenLast()));
         stops.push(
           listen("nuvra-close-requested", () => {
             acknowledgeClose();

@@ -20,6 +20,8 @@ describe("keys", () => {
     expect(key("F6")).toBe("nextRegion");
     expect(key("F6", { shiftKey: true })).toBe("previousRegion");
     expect(key("F6", { ctrlKey: true })).toBeNull();
+    expect(key("F8")).toBe("check");
+    expect(key("F8", { shiftKey: true })).toBeNull();
     expect(key("s")).toBeNull();
     expect(key("x", { ctrlKey: true })).toBeNull();
   });

@@ -15,7 +15,8 @@ export type ShortcutAction =
   | "selectAll"
   | "zoomIn"
   | "zoomOut"
-  | "zoomReset";
+  | "zoomReset"
+  | "check";
 
 export interface KeyLike {
   key: string;
@@ -30,6 +31,7 @@ export function shortcutOf(e: KeyLike): ShortcutAction | null {
   if (e.key === "F5") return e.shiftKey ? "stop" : "run";
   if (e.key === "F10" && !e.shiftKey && !e.ctrlKey && !e.metaKey && !e.altKey) return "step";
   if (e.key === "Escape") return "escape";
+  if (e.key === "F8" && !e.shiftKey && !e.ctrlKey && !e.metaKey && !e.altKey) return "check";
   if (e.key === "F6" && !e.ctrlKey && !e.metaKey && !e.altKey) return e.shiftKey ? "previousRegion" : "nextRegion";
   if (!(e.ctrlKey || e.metaKey) || e.altKey) return null;
   const zoom = zoomOf(e);
