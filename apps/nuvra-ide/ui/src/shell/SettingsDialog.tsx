@@ -121,8 +121,11 @@ export function SettingsDialog({ t, settings, onChange, onOpenFolder, onClose, c
             <ShieldCheck size={15} className="mint" />
             {t.local}
           </p>
-          <section className="keyboard-list" aria-labelledby={keysHeading}>
-            <h3 id={keysHeading}>{t.keyboard}</h3>
+          {/* Folded until asked for: the dialog keeps its height. */}
+          <details className="keyboard-list">
+            <summary>
+              <h3 id={keysHeading}>{t.keyboard}</h3>
+            </summary>
             <dl>
               {keyboardList(t).map(([keys, does]) => (
                 <div key={keys}>
@@ -133,7 +136,7 @@ export function SettingsDialog({ t, settings, onChange, onOpenFolder, onClose, c
                 </div>
               ))}
             </dl>
-          </section>
+          </details>
           {children}
         </div>
         <footer className="dialog-footer">
