@@ -155,6 +155,9 @@ class Machine {
   void show_moment();
   void show_end();
   void fill_moment();
+  // A watched run keeps each call's arguments, and tells which calls came back with what.
+  void note_call(const Value* arguments, std::size_t count);
+  void note_return(const Value& result);
   bool timed_out();
   // When the clock's countdown runs out: the time budget, then the instruction budget; the
   // next countdown ends at the clock's next turn or at the last instruction allowed.
@@ -231,9 +234,10 @@ class Machine {
   Turtle turtle_;
 
   RunObserver* observer_;
-  std::vector<Position> statement_at_;  // a watched run's statement positions, by instruction
-  RunMoment moment_;                    // reused from statement to statement
-  Position last_statement_{};           // where the last statement began
+  std::vector<Position> statement_at_;       // a watched run's statement positions, by instruction
+  RunMoment moment_;                         // reused from statement to statement
+  Position last_statement_{};                // where the last statement began
+  std::vector<std::string> call_arguments_;  // a watched run's, one per frame
 };
 
 }  // namespace nuvra

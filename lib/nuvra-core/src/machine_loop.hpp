@@ -243,6 +243,7 @@ NUVRA_KEEP_EACH_JUMP void Machine::execute_loop() {
           variable_bytes_ + bytes > MachineLimits::max_memory_bytes) {
         fail(Problem::MemoryLimit);
       }
+      if constexpr (Watched) note_call(arguments, k);
       frames_.push() = CallFrame{saved_.size(),     static_cast<std::uint64_t>(ip - code),
                                  NUVRA_DEPTH() - k, loops_.size(),
                                  locals_,           activation_};
@@ -272,6 +273,7 @@ NUVRA_KEEP_EACH_JUMP void Machine::execute_loop() {
     NUVRA_CHECKS();
     {
       if (frames_.empty() || NUVRA_DEPTH() == 0) fail(Problem::InternalError);
+      if constexpr (Watched) note_return(sp[-1]);
       const CallFrame& frame = frames_.back();
       // Every slot this activation assigned gets back what it held before the call.
       while (saved_.size() > frame.saved_base) {

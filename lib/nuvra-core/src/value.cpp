@@ -316,17 +316,12 @@ ValueResult<std::string> display_text(const Value& v) {
   return writer.take();
 }
 
-std::string display_preview(const Value& v, std::size_t characters) {
+std::string written_preview(const Value& v, std::size_t characters) {
   // A character takes at most four bytes, so this many bytes always hold enough of the text.
   const std::size_t bytes = characters * 4 + 4;
-  std::string text;
-  if (v.is_text()) {
-    text = v.as_text().substr(0, bytes);
-  } else {
-    DisplayWriter writer(bytes);
-    writer.write(v, false);
-    text = writer.take();
-  }
+  DisplayWriter writer(bytes);
+  writer.write(v.is_text() ? Value::text(v.as_text().substr(0, bytes)) : v, true);
+  std::string text = writer.take();
   std::size_t end = 0, counted = 0;
   while (end < text.size() && counted < characters) {
     ++end;
@@ -334,6 +329,13 @@ std::string display_preview(const Value& v, std::size_t characters) {
     ++counted;
   }
   if (end < text.size()) {
+    const auto in_number = [&](std::size_t at) {
+      const char c = text[at];
+      return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e';
+    };
+    if (in_number(end) && end > 0 && in_number(end - 1)) {
+      while (end > 0 && in_number(end - 1)) --end;
+    }
     text.resize(end);
     text += "…";
   }

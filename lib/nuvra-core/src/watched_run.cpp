@@ -19,6 +19,7 @@ void Machine::show_moment() {
   fill_moment();
   observer_->before_statement(moment_, cancel_);
   moment_.segments.clear();
+  moment_.returned.clear();
   const bool run_time = observer_->takes_run_time();
   if (!run_time) input_wait_ += Clock::now() - before;
   if (cancel_.load()) throw RunError{Problem::Cancelled};
@@ -30,6 +31,24 @@ void Machine::show_end() {
   observer_->run_ended(moment_);
 }
 
+void Machine::note_call(const Value* arguments, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i != 0) text += ", ";
+    text += written_preview(arguments[i], kObservedArgumentLength);
+  }
+  call_arguments_.push_back(std::move(text));
+}
+
+void Machine::note_return(const Value& result) {
+  std::vector<ObservedReturn>& returned = moment_.returned;
+  if (returned.size() == kObservedReturns) returned.erase(returned.begin());
+  const Step& call = code_[frames_.back().return_pc - 1];
+  returned.push_back({function_names_[call.operand], std::move(call_arguments_.back()),
+                      written_preview(result, kObservedTextLength)});
+  call_arguments_.pop_back();
+}
+
 void Machine::fill_moment() {
   RunMoment& m = moment_;
   m.line = last_statement_.line;
@@ -38,11 +57,11 @@ void Machine::fill_moment() {
   m.calls.clear();
   for (std::size_t f = frames_.size(); f-- > 0;) {
     const Step& call = code_[frames_[f].return_pc - 1];
-    m.calls.push_back({function_names_[call.operand], call.line});
+    m.calls.push_back({function_names_[call.operand], call.line, call_arguments_[f]});
   }
   m.variables.clear();
   const auto add = [&](std::uint32_t name, ObservedVariable::Scope scope, const Value& value) {
-    m.variables.push_back({names_[name], scope, display_preview(value, kObservedTextLength)});
+    m.variables.push_back({names_[name], scope, written_preview(value, kObservedTextLength)});
   };
   if (!frames_.empty()) {
     const FunctionLayout& function = functions_[code_[frames_.back().return_pc - 1].operand];

@@ -102,7 +102,7 @@ TEST(Observer, SeesEachStatementWithItsDepthAndVariables) {
        {"7@0", "8@0", "2@1", "5@1", "2@2", "5@2", "2@3", "3@3"},
        7,
        "faktorial:5 faktorial:5 faktorial:8",
-       "~n=1 x=bir"},
+       "~n=1 x=\"bir\""},
       {"locals, then globals, each by name",
        "funksiýa f(b, a)\n  goý c = a + b\n  ýaz c\ngutardy\ngoý z = [1, \"iki\"]\ngoý y = 1 < "
        "2\nf(1, 2)\n",
@@ -121,7 +121,7 @@ TEST(Observer, SeesEachStatementWithItsDepthAndVariables) {
        {"1@0", "2@0"},
        1,
        "",
-       "ad=Aman"},
+       "ad=\"Aman\""},
       {"definitions are not statements that run",
        "funksiýa f()\n  gaýtar 1\ngutardy\n\nýaz 1\n",
        {"5@0"},
@@ -293,11 +293,65 @@ TEST(Observer, LargeValuesAreCut) {
   EXPECT_EQ(array.substr(array.size() - 3), "…");
   const std::string& text = recorder.last.variables[1].text;
   EXPECT_EQ(text, [] {
-    std::string cut;
-    for (int i = 0; i < 200; ++i) cut += "ý";
+    std::string cut = "\"";
+    for (int i = 0; i < 199; ++i) cut += "ý";
     return cut + "…";
   }());
-  EXPECT_EQ(display_preview(Value::text("gysga"), kObservedTextLength), "gysga");
+}
+
+// Values as a program writes them, so that a text and a number look apart; a cut never splits
+// a number.
+TEST(Observer, ValuesAreShownAsWritten) {
+  const std::vector<Value> numbers(40, Value::number(123456));
+  const std::pair<Value, std::string> cases[] = {
+      {Value::number(12), "12"},
+      {Value::text("12"), "\"12\""},
+      {Value::text("a\"b"), "\"a\\\"b\""},
+      {*make_array({Value::number(1), Value::text("iki")}), "[1, \"iki\"]"},
+      {Value::boolean(true), "dogry"},
+      {*make_array(numbers), "[123456, 123456, 123456, 123456, …"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(written_preview(value, 36), text) << text;
+}
+
+// A call that comes back is shown at the next moment with its arguments and what it gave, and
+// the moment the run ends with shows those since the last one.
+class Returns final : public RunObserver {
+ public:
+  void before_statement(const RunMoment& m, const std::atomic<bool>&) override { note(m); }
+  void run_ended(const RunMoment& m) override {
+    seen.push_back("end");
+    note(m);
+  }
+  void note(const RunMoment& m) {
+    for (const ObservedReturn& r : m.returned)
+      seen.push_back(std::to_string(m.line) + " " + r.name + "(" + r.arguments + ") → " + r.value);
+  }
+  std::vector<std::string> seen;
+};
+
+TEST(Observer, CallsThatCameBackShowWhatTheyGave) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"funksiýa faktorial(n)\n  eger n <= 1\n    gaýtar 1\n  gutardy\n"
+       "  gaýtar n * faktorial(n - 1)\ngutardy\nýaz faktorial(3)\nýaz 0\n",
+       {"8 faktorial(1) → 1", "8 faktorial(2) → 2", "8 faktorial(3) → 6", "end"}},
+      // One that gives nothing back gives 0; its text argument is in quotes.
+      {"funksiýa salam(at)\n  ýaz at\ngutardy\nsalam(\"Aý\")\nýaz 1\n",
+       {"5 salam(\"Aý\") → 0", "end"}},
+      // One that fails never comes back; the call before it did.
+      {"funksiýa f(n)\n  gaýtar n / 0\ngutardy\nfunksiýa g(a, b)\n  gaýtar a + b\ngutardy\n"
+       "ýaz f(g(1, 2))\n",
+       {"2 g(1, 2) → 3", "end"}},
+      {"funksiýa f(n)\n  gaýtar n\ngutardy\nýaz 1\nýaz f(\"soňky\")\n",
+       {"end", "2 f(\"soňky\") → \"soňky\""}},
+  };
+  for (const auto& [source, expected] : cases) {
+    Returns returns;
+    std::atomic<bool> cancel{false};
+    NoInput input;
+    run_source(source, test_limits(), cancel, input, &returns);
+    EXPECT_EQ(returns.seen, expected) << source;
+  }
 }
 
 }  // namespace

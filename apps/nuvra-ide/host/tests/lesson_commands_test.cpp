@@ -225,12 +225,18 @@ TEST_F(Lessons, ProgressIsKeptWholePerPackAndADamagedFileIsSetAside) {
   EXPECT_TRUE(call("save_lesson_progress", {{"lessonId", "ab12"}, {"tasks", Json::array()}}));
 }
 
-TEST_F(Lessons, ThePackNamedOnTheCommandLineIsGivenToThePage) {
+TEST_F(Lessons, APackNamedOnTheCommandLineOrDroppedIsGivenToThePage) {
   EXPECT_EQ(call("startup_lesson").value(), Json(nullptr));
   set_up(
       state_, root_ / "data",
       {"--nuvra-updated", "/home/aman/a.zh", "/media/stick/Sapak.nuvra-lesson", "b.nuvra-lesson"});
   EXPECT_EQ(call("startup_lesson").value(), "/media/stick/Sapak.nuvra-lesson");
+
+  // A pack dropped on the window goes to the page, to open as one chosen in the dialog.
+  table_.open_dropped_lesson("/media/stick/Sapak.nuvra-lesson");
+  const auto [event, payload] = events_.wait_for(1);
+  EXPECT_EQ(event, "nuvra-lesson-dropped");
+  EXPECT_EQ(payload.dump(), R"({"path":"/media/stick/Sapak.nuvra-lesson"})");
 }
 
 }  // namespace

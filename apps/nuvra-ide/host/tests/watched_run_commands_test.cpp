@@ -138,7 +138,8 @@ TEST_F(WatchedRuns, EventsCarryTheCallsAndWhatWasDrawn) {
   EXPECT_EQ(at_return["line"], 6);
   EXPECT_EQ(at_return["depth"], 3);
   EXPECT_EQ(at_return["calls"].dump(),
-            R"([{"name":"çyz","line":4},{"name":"çyz","line":4},{"name":"çyz","line":8}])");
+            R"([{"name":"çyz","line":4,"arguments":"0"},{"name":"çyz","line":4,"arguments":"1"},)"
+            R"({"name":"çyz","line":8,"arguments":"2"}])");
   EXPECT_EQ(value_of(at_return, "n"), "0");
   std::size_t segments = 0;
   for (std::size_t n = 1; n <= events_.size(); ++n)
@@ -148,6 +149,148 @@ TEST_F(WatchedRuns, EventsCarryTheCallsAndWhatWasDrawn) {
   ASSERT_TRUE(call("set_stop_lines", {{"runId", "w"}, {"lines", Json::array()}}).has_value());
   ASSERT_TRUE(call("continue_program", {{"runId", "w"}, {"stepMs", 0}}).has_value());
   EXPECT_EQ(run.get().value()["success"], true);
+}
+
+// The calls that came back since the last event, as the page shows them.
+TEST_F(WatchedRuns, EventsCarryWhatTheCallsGaveBack) {
+  const char* program =
+      "funksiýa faktorial(n)\n  eger n <= 1\n    gaýtar 1\n  gutardy\n"
+      "  gaýtar n * faktorial(n - 1)\ngutardy\ngoý a = faktorial(3)\nýaz a\n";
+  Json args = debug_args(program, "w", 0, Json::array({8}));
+  args["fullSpeed"] = true;
+  auto run = start("debug_program", args);
+  Json paused;
+  for (std::size_t n = 1; paused.is_null(); ++n) {
+    const Json event = events_.wait_for(n).second;
+    ASSERT_FALSE(event.is_null());
+    if (event["paused"] == true) paused = event;
+  }
+  EXPECT_EQ(paused["returned"].dump(), R"([{"name":"faktorial","arguments":"1","value":"1"},)"
+                                       R"({"name":"faktorial","arguments":"2","value":"2"},)"
+                                       R"({"name":"faktorial","arguments":"3","value":"6"}])");
+  ASSERT_TRUE(call("step_program", {{"runId", "w"}}).has_value());
+  EXPECT_EQ(run.get().value().at("trace")["returned"], Json::array());
+}
+
+// A slow run lights the statement about to run as its wait begins, not once it is over.
+TEST_F(WatchedRuns, ASlowRunShowsEachStatementAsItsWaitBegins) {
+  auto run = start("debug_program", debug_args(kCounting, "w", 10'000));
+  const Json first = events_.wait_for(1).second;
+  EXPECT_EQ(first["line"], 1);
+  EXPECT_EQ(first["paused"], false);
+  ASSERT_TRUE(call("stop_program", {{"runId", "w"}}).has_value());
+  const Json result = run.get().value();
+  EXPECT_EQ(result["diagnostics"][0]["line"], 1);  // still waiting before the first statement
+}
+
+// A watched run followed as the page follows it: each pause with the whole output and drawing
+// so far, begun anew when the run went back.
+class Follower {
+ public:
+  std::string take(const Json& e) {
+    if (e["rewound"] == true) {
+      output_.clear();
+      segments_ = Json::array();
+    }
+    output_ = output_.substr(0, e["output_at"].get<std::size_t>()) + e["output"].get<std::string>();
+    for (const Json& segment : e["segments"]) segments_.push_back(segment);
+    return e["line"].dump() + " " + e["calls"].dump() + " " + e["variables"].dump() + " " +
+           e["turtle"].dump() + " " + output_ + " " + segments_.dump();
+  }
+
+ private:
+  std::string output_;
+  Json segments_ = Json::array();
+};
+
+// Going back a step starts the run again with the answers it was given and pauses at the
+// statement before: for every statement of each program, exactly the moment shown going forward.
+TEST_F(WatchedRuns, GoingBackAStepShowsWhatGoingForwardShowed) {
+  const char* programs[] = {
+      kCounting,
+      "funksiýa faktorial(n)\n  eger n <= 1\n    gaýtar 1\n  gutardy\n"
+      "  gaýtar n * faktorial(n - 1)\ngutardy\nýaz faktorial(3)\n",
+      "goý a = giriz(\"a? \")\ngoý b = san(a) * 2\nýaz b\ngoý c = giriz(\"c? \")\nýaz a + c\n",
+      "reňk \"gyzyl\"\ngaýtala 4\n  öňe 30\n  saga 90\ngutardy\nýaz 1\n",
+      "goý s = []\ngaýtala 3\n  goý s = goş(s, \"a\")\ngutardy\nýaz uzynlyk(s)\n",
+  };
+  std::atomic<int> asked{0};
+  events_.received = [this, &asked](const std::string& event, const Json& payload) {
+    if (event == "nuvra-trace")
+      call("trace_taken", {{"runId", payload["run_id"]}, {"seq", payload["seq"]}});
+    if (event == "nuvra-input") {
+      ++asked;
+      call("submit_input", {{"runId", payload["run_id"]},
+                            {"requestId", payload["request_id"]},
+                            {"value", std::to_string(asked.load())}});
+    }
+  };
+  for (const char* program : programs) {
+    SCOPED_TRACE(program);
+    // The next pause after the first `from` events, or null once the run ended.
+    const auto next_pause = [this](std::size_t& from, const std::future<CommandResult>& run) {
+      for (;;) {
+        if (events_.size() > from) {
+          const auto [name, event] = events_.wait_for(++from);
+          if (name == "nuvra-trace" && event["paused"] == true) return event;
+        } else if (run.wait_for(10ms) == std::future_status::ready && events_.size() == from) {
+          return Json();
+        }
+      }
+    };
+    std::vector<std::string> forward;
+    std::size_t from = events_.size();
+    const int asked_before = asked.load();
+    {
+      auto run = start("debug_program", debug_args(program, "f", 0));
+      Follower page;
+      for (Json e = next_pause(from, run); !e.is_null(); e = next_pause(from, run)) {
+        forward.push_back(page.take(e));
+        ASSERT_TRUE(call("step_program", {{"runId", "f"}}).has_value());
+      }
+      ASSERT_EQ(run.get().value()["success"], true);
+    }
+    const int answers = asked.load() - asked_before;
+    ASSERT_GE(forward.size(), 4u);
+
+    asked = asked_before;  // the same answers again
+    auto run = start("debug_program", debug_args(program, "b", 0));
+    Follower page;
+    Json at = next_pause(from, run);
+    for (std::size_t i = 1; i < forward.size(); ++i) {
+      page.take(at);
+      ASSERT_TRUE(call("step_program", {{"runId", "b"}}).has_value());
+      at = next_pause(from, run);
+    }
+    EXPECT_EQ(page.take(at), forward.back());
+    const int asked_at_end = asked.load();
+    for (std::size_t i = forward.size() - 1; i-- > 0;) {
+      ASSERT_EQ(call("step_back", {{"runId", "b"}}).value(), true);
+      at = next_pause(from, run);
+      ASSERT_FALSE(at.is_null());
+      EXPECT_EQ(at["step"], i + 1);
+      EXPECT_EQ(page.take(at), forward[i]) << "statement " << i + 1;
+    }
+    EXPECT_EQ(asked.load(), asked_at_end);  // the child is asked nothing again
+    EXPECT_EQ(asked_at_end - asked_before, answers);
+    EXPECT_EQ(call("step_back", {{"runId", "b"}}).value(), false);  // at the start
+    ASSERT_TRUE(call("continue_program", {{"runId", "b"}, {"stepMs", 0}}).has_value());
+    EXPECT_EQ(run.get().value()["success"], true);
+  }
+}
+
+// Stopped while going back, the run ends for good.
+TEST_F(WatchedRuns, AStopWhileGoingBackEndsTheRun) {
+  auto run = start("debug_program", debug_args(kCounting, "w", 0));
+  for (std::size_t n = 1; n <= 3; ++n) {
+    ASSERT_EQ(events_.wait_for(n).second["step"], n);
+    ASSERT_TRUE(call("step_program", {{"runId", "w"}}).has_value());
+  }
+  ASSERT_EQ(events_.wait_for(4).second["step"], 4);
+  ASSERT_EQ(call("step_back", {{"runId", "w"}}).value(), true);
+  call("stop_program", {{"runId", "w"}});
+  const Json result = run.get().value();
+  EXPECT_EQ(result["cancelled"], true);
 }
 
 // Waits until the watched run has paused, whether or not the page has heard of it yet.

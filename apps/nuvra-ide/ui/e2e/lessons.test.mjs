@@ -3,10 +3,10 @@
 // again after a restart. Run under an X server like the other window tests.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { copyFileSync, existsSync, readdirSync } from "node:fs";
+import { copyFileSync, existsSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { Keys, waitFor } from "./webdriver.mjs";
-import { WindowWork, activeTabName, editorShows, editorText, shot, typeInEditor } from "./window.mjs";
+import { WindowWork, activeTabName, editorShows, editorText, notification, shot, typeInEditor } from "./window.mjs";
 
 const w = new WindowWork("lessons");
 before(() => w.start());
@@ -121,6 +121,24 @@ describe("a lesson", () => {
       await checkShows(s, "All checks passed. Well done!");
       await shot(s, "check-passed-drawing-light-en.png");
       await settings(s, "Türkmençe", "Garaňky · Dark");
+    });
+  });
+
+  it("opens when its pack is dropped on the window, and a pack that cannot be used is told", { timeout: 120_000 }, async () => {
+    const torn = join(w.files, "torn.nuvra-lesson");
+    writeFileSync(torn, '{"format": 1, "title": {"tk": "Ýar');
+    const other = join(w.files, "other.nuvra-lesson");
+    writeFileSync(other, readFileSync(pack, "utf8").replace("Nuvra bilen ilkinji sapaklar", "Başga sapak"));
+    await w.withWindow(async (s) => {
+      await waitFor(() => s.find(".lesson-head h2"), "the lesson open again");
+      // What the web view does with a file dropped on it: it would show it in place of the page.
+      await s.call("POST", "/timeouts", { pageLoad: 2000 });
+      const drop = (path) => s.call("POST", "/url", { url: `file://${path}` }).catch(() => "no page loaded");
+      await drop(torn);
+      await waitFor(async () => (await notification(s)).startsWith("Sapak faýly nädogry: "), "the pack's fault told");
+      assert.equal(await s.text(await s.find(".lesson-head h2")), "Nuvra bilen ilkinji sapaklar"); // the lesson shown stays
+      await drop(other);
+      await waitFor(async () => (await s.text(await s.find(".lesson-head h2"))) === "Başga sapak", "the dropped lesson");
     });
   });
 });

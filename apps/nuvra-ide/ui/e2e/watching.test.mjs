@@ -107,7 +107,7 @@ describe("a program run step by step", () => {
       await waitFor(async () => (await paused(s)) && (await litLine(s)) === 3, "paused in the deepest call");
       await s.click('.panel-tab:nth-child(4)');
       const calls = await s.script("return [...document.querySelectorAll('.call-list li')].map((li) => li.textContent)");
-      assert.deepEqual(calls, ["faktorialsetir 5", "faktorialsetir 5", "faktorialsetir 7", "Esasy programma"]);
+      assert.deepEqual(calls, ["faktorial(1)setir 5", "faktorial(2)setir 5", "faktorial(3)setir 7", "Esasy programma"]);
       assert.deepEqual(await variable(s, "n"), ["1", "ýerli"]);
       await shot(s, "step-by-step-dark-tk.png");
 
@@ -130,7 +130,7 @@ describe("a program run step by step", () => {
     });
   });
 
-  it("grows the drawing line by line with the turtle on it, and saves it without the turtle", { timeout: 120_000 }, async () => {
+  it("grows the drawing line by line with the turtle on it, which stays at the end", { timeout: 120_000 }, async () => {
     await w.withWindow(w.openProgram("cyzyk.zh", DRAWING), async (s) => {
       await s.press(Keys.f10);
       for (let i = 0; i < 3; i++) await s.press(Keys.f10); // up to the second line, after the turn
@@ -140,7 +140,8 @@ describe("a program run step by step", () => {
       await shot(s, "step-by-step-drawing-dark-en.png");
       await s.press(Keys.f5);
       await runEnd(s).catch(() => {});
-      await waitFor(async () => (await picture()).match(/<path /g)?.length === 2 && !(await picture()).includes("polygon"), "the finished drawing");
+      // The turtle stays on the finished drawing until the next run.
+      await waitFor(async () => (await picture()).match(/<path /g)?.length === 2 && (await picture()).includes("polygon"), "the finished drawing");
     });
   });
 });

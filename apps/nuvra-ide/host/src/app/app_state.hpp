@@ -44,6 +44,10 @@ struct WatchControl {
     bool released = false;  // a paused run may go on to the next statement
     // The number of the moment sent that the page has not yet taken; 0 for none.
     std::uint64_t unacknowledged = 0;
+    std::uint64_t paused_at = 0;  // the statement of the last pause, counted from 1
+    // Going back: the run starts again and pauses at this statement; 0 when not going back.
+    std::uint64_t replay_to = 0;
+    bool stopped = false;  // the child stopped the run: it never starts again
   };
   Guarded<Data> data;
   std::condition_variable_any wake;

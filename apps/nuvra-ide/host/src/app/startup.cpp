@@ -10,18 +10,13 @@
 #include "nuvra/files/whole_file.hpp"
 
 namespace nuvra::host {
-namespace {
-
-// A lesson pack given on the command line (a double-click on one): the page opens the first.
-bool is_lesson_argument(const std::string& argument) {
+bool is_lesson_path(std::string_view path) {
   constexpr std::string_view extension = kLessonExtension;
-  if (argument.size() <= extension.size() || argument.starts_with("--")) return false;
-  return std::equal(extension.rbegin(), extension.rend(), argument.rbegin(), [](char a, char b) {
-    return a == std::tolower(static_cast<unsigned char>(b));
-  });
+  return path.size() > extension.size() &&
+         std::equal(extension.rbegin(), extension.rend(), path.rbegin(), [](char a, char b) {
+           return a == std::tolower(static_cast<unsigned char>(b));
+         });
 }
-
-}  // namespace
 
 void set_up(AppState& state, const std::filesystem::path& data_dir,
             const std::vector<std::string>& arguments) {
@@ -36,7 +31,8 @@ void set_up(AppState& state, const std::filesystem::path& data_dir,
   // is any file that cannot be opened: no message at start-up.
   const std::size_t count = std::min(arguments.size(), kMaxStartupArguments);
   for (std::size_t i = 0; i < count; ++i) {
-    if (is_lesson_argument(arguments[i])) {
+    // The first lesson pack (a double-click on one) is for the page to open.
+    if (!arguments[i].starts_with("--") && is_lesson_path(arguments[i])) {
       auto lesson = lock_member(state.startup_lesson);
       std::error_code error;
       auto path = std::filesystem::absolute(files::path_of_utf8(arguments[i]), error);

@@ -4,6 +4,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app_state.hpp"
@@ -17,6 +18,9 @@ inline constexpr std::size_t kMaxStartupArguments = 12;
 // the first twelve arguments (those after the program's name).
 void set_up(AppState& state, const std::filesystem::path& data_dir,
             const std::vector<std::string>& arguments);
+
+// A lesson pack's path: it ends in ".nuvra-lesson", in any ASCII letter case.
+bool is_lesson_path(std::string_view path);
 
 // The file where this window keeps its unsaved work.
 std::filesystem::path own_recovery_file(AppState& state);

@@ -45,6 +45,10 @@ class CommandTable {
   // the page hears of it as the event "nuvra-file-dropped": the document, or {"error": text}.
   void open_dropped_file(const std::filesystem::path& path);
 
+  // A lesson pack dropped on the window: the page hears of it as "nuvra-lesson-dropped" with its
+  // path, and opens it as it opens one chosen in the dialog.
+  void open_dropped_lesson(const std::filesystem::path& path);
+
   // The page's process ended. Its run, if one goes on, is stopped as stop_program stops it, and
   // its place is free at once for the page that comes back.
   void page_lost();

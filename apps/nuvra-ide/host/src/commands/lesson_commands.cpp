@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "app/startup.hpp"
 #include "commands/arguments.hpp"
 #include "commands/command_table.hpp"
 #include "commands/runs.hpp"
@@ -28,13 +29,6 @@ constexpr const char* kLessonNotAFile = "Sapak adaty faýl bolmaly.";
 constexpr const char* kLessonDamaged = "Sapak faýly nädogry: ";
 constexpr const char* kLessonNotOpen = "Bu sapak açyk däl.";
 constexpr const char* kNoSuchTask = "Sapakda beýle ýumuş ýok.";
-
-bool is_lesson_path(const fs::path& path) {
-  std::string extension = files::utf8_of(path.extension());
-  std::ranges::transform(extension, extension.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == kLessonExtension;
-}
 
 // A pack keeps its progress while the teacher mends a text: it is known by its title and the ids
 // of its tasks, not by its bytes or where the stick is mounted.
@@ -70,7 +64,7 @@ Json lesson_json(const Lesson& lesson, const std::string& id, const fs::path& pa
 }
 
 CommandResult open_lesson(AppState& state, const fs::path& chosen) {
-  if (!is_lesson_path(chosen)) return failure(kLessonExtensionNeeded);
+  if (!is_lesson_path(files::utf8_of(chosen))) return failure(kLessonExtensionNeeded);
   std::error_code error;
   const fs::path path = fs::weakly_canonical(fs::absolute(chosen), error);
   const auto bytes = files::read_regular_file(error ? chosen : path, LessonLimits::max_pack_bytes,
@@ -189,6 +183,10 @@ std::expected<fs::path, std::string> data_folder(AppState& state) {
 }
 
 }  // namespace
+
+void CommandTable::open_dropped_lesson(const fs::path& path) {
+  context_.events.emit("nuvra-lesson-dropped", {{"path", files::utf8_of(path)}});
+}
 
 void CommandTable::add_lesson_commands() {
   // A path, or null for the file dialog; null when the dialog was cancelled.

@@ -38,7 +38,11 @@ std::expected<CommandTable::Job, std::string> runs::prepare_run(
     if (!lane.held()) return failure(kInternalStateError);
     HostInputProvider input(host.events, run_id, slot);
     const std::unique_ptr<PageObserver> observer = watcher ? watcher() : nullptr;
-    RunResult result = run_source(source, kRunLimitsIde, *cancel, input, observer.get());
+    RunResult result;
+    do {
+      input.replay();
+      result = run_source(source, kRunLimitsIde, *cancel, input, observer.get());
+    } while (observer && observer->going_back(*cancel));
     registration->clear();  // before the answer goes out, so the next run may start at once
     if (snapshot) history::record(host, *snapshot, source, history::outcome_of(result));
     Json answer = to_json(result);

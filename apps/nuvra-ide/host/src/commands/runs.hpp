@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_state.hpp"
 #include "app/host_services.hpp"
@@ -37,14 +38,30 @@ inline std::unexpected<std::string> failure(std::string text) {
 }
 
 // Asks the page: one "nuvra-input" event per question, then waits for submit_input or a stop.
+// The answers are kept: a run started again from its beginning (going back a step) is given
+// them in turn, and the child is asked only past them.
 class HostInputProvider final : public InputProvider {
  public:
   HostInputProvider(EventSink& events, std::string run_id, std::shared_ptr<InputSlot> slot)
       : events_(events), run_id_(std::move(run_id)), slot_(std::move(slot)) {}
 
+  void replay() { next_ = 0; }
+
   std::expected<std::string, InputError> request_input(const InputRequest& request,
                                                        const std::atomic<bool>& cancel) override {
     if (cancel.load()) return std::unexpected(InputError::Cancelled);
+    if (next_ < answers_.size()) return answers_[next_++];
+    auto answer = ask(request, cancel);
+    if (answer) {
+      answers_.push_back(*answer);
+      ++next_;
+    }
+    return answer;
+  }
+
+ private:
+  std::expected<std::string, InputError> ask(const InputRequest& request,
+                                             const std::atomic<bool>& cancel) {
     std::uint64_t request_id = 0;
     {
       auto slot = lock_member(slot_->data);
@@ -78,11 +95,12 @@ class HostInputProvider final : public InputProvider {
     }
   }
 
- private:
   EventSink& events_;
   std::string run_id_;
   std::shared_ptr<InputSlot> slot_;
   std::uint64_t requests_ = 0;
+  std::vector<std::string> answers_;  // every answer of the run, in order
+  std::size_t next_ = 0;              // the next to give again
 };
 
 // Clears the active run when the run ends, or when its job is dropped without running.
@@ -133,6 +151,9 @@ class LaneHold {
 
 // Sets the run's cancel flag and wakes whatever it waits on: a question, or a pause.
 inline void stop_run(const ActiveRun& run) {
+  if (run.watch) {
+    if (auto data = lock_member(run.watch->data)) (*data)->stopped = true;
+  }
   run.cancel->store(true);
   run.slot->wake.notify_all();
   if (run.watch) run.watch->wake.notify_all();
@@ -153,6 +174,12 @@ std::expected<Registered, std::string> register_run(HostContext& host, const std
 class PageObserver : public RunObserver {
  public:
   virtual Json end_moment() const = 0;  // null when not one statement began
+  // After the run ended: true when it ended to go back, and is to start again with `cancel`
+  // cleared.
+  virtual bool going_back(std::atomic<bool>& cancel) {
+    (void)cancel;
+    return false;
+  }
 };
 
 // Makes `run_id` the one active run and gives the job that runs `source`, watched by the observer

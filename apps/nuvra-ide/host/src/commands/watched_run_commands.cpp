@@ -37,12 +37,36 @@ std::size_t utf16_length(std::string_view text) {
   return units;
 }
 
+// What was gathered since the last event, beside the moment itself.
+struct Gathered {
+  std::vector<ObservedSegment> segments;
+  std::vector<ObservedReturn> returned;  // the latest kObservedReturns
+  std::string output;
+  std::size_t output_at = 0;  // where output begins in the whole output, as the page counts
+
+  void clear() {
+    segments.clear();
+    returned.clear();
+    output_at += utf16_length(output);
+    output.clear();
+  }
+};
+
+// Where a moment stands: its statement counted from 1, and whether the run went back to it
+// (started again: the page draws and writes anew from the output and drawing it brings).
+struct Place {
+  std::uint64_t statement = 0;
+  bool rewound = false;
+};
+
 Json moment_json(const std::string& run_id, std::uint64_t seq, const RunMoment& m,
-                 const std::vector<ObservedSegment>& segments, const std::string& output,
-                 std::size_t output_at, bool paused) {
+                 const Gathered& gathered, Place place, bool paused) {
   Json calls = Json::array();
   for (const ObservedCall& call : m.calls)
-    calls.push_back({{"name", call.name}, {"line", call.line}});
+    calls.push_back({{"name", call.name}, {"line", call.line}, {"arguments", call.arguments}});
+  Json returned = Json::array();
+  for (const ObservedReturn& r : gathered.returned)
+    returned.push_back({{"name", r.name}, {"arguments", r.arguments}, {"value", r.value}});
   Json variables = Json::array();
   for (const ObservedVariable& v : m.variables) {
     variables.push_back({{"name", v.name},
@@ -50,7 +74,7 @@ Json moment_json(const std::string& run_id, std::uint64_t seq, const RunMoment& 
                          {"text", v.text}});
   }
   Json drawn = Json::array();
-  for (const ObservedSegment& s : segments) {
+  for (const ObservedSegment& s : gathered.segments) {
     drawn.push_back({{"x1", s.x1}, {"y1", s.y1}, {"x2", s.x2}, {"y2", s.y2}, {"colour", s.colour}});
   }
   return Json{{"run_id", run_id},
@@ -59,11 +83,14 @@ Json moment_json(const std::string& run_id, std::uint64_t seq, const RunMoment& 
               {"column", m.column},
               {"depth", m.depth},
               {"calls", std::move(calls)},
+              {"returned", std::move(returned)},
               {"variables", std::move(variables)},
               {"segments", std::move(drawn)},
               {"turtle", {{"x", m.turtle_x}, {"y", m.turtle_y}, {"heading", m.turtle_heading}}},
-              {"output", output},
-              {"output_at", output_at},
+              {"output", gathered.output},
+              {"output_at", gathered.output_at},
+              {"step", place.statement},
+              {"rewound", place.rewound},
               {"paused", paused}};
 }
 
@@ -76,10 +103,12 @@ class PageWatcher final : public PageObserver {
   void before_statement(const RunMoment& moment, const std::atomic<bool>& cancel) override {
     gather(moment);
     bool resumed = false;  // from a pause: the page knows where the run is
+    bool shown = false;    // a slow run's statement is lit for the whole of its wait
     Clock::time_point slow_until{};
     for (bool done = false; !done;) {
       if (cancel.load()) return;
       bool show_pause = false;
+      bool show_slow = false;
       {
         auto control = lock_member(control_->data);
         if (!control) return;
@@ -91,6 +120,7 @@ class PageWatcher final : public PageObserver {
             done = true;
           } else if (!paused_ || (!pause_shown_ && c.unacknowledged == 0)) {
             c.stepping = true;  // from a stopping point the run goes on as the page says
+            c.paused_at = statements_;
             paused_ = true;
             show_pause = c.unacknowledged == 0;  // else once the page has taken the moment before
           } else {
@@ -103,6 +133,8 @@ class PageWatcher final : public PageObserver {
             slow_until = now + std::chrono::milliseconds(c.step_ms);
           if (c.step_ms == 0 || now >= slow_until) {
             done = true;
+          } else if (!shown && c.unacknowledged == 0) {
+            show_slow = true;
           } else {
             control_->wake.wait_until(control->lock(), std::min(slow_until, now + kInputRecheck));
           }
@@ -110,17 +142,26 @@ class PageWatcher final : public PageObserver {
       }
       // Never while holding the control, which the page's commands take.
       if (show_pause) pause_shown_ = show(true);
+      if (show_slow) shown = show(false);
     }
     paused_ = pause_shown_ = false;
-    if (!resumed && Clock::now() - last_event_ >= kEventInterval) show(false);
+    if (!resumed && !shown && Clock::now() - last_event_ >= kEventInterval) show(false);
   }
 
   // At full speed the page needs a moment only now and then, and none while it has not taken
   // the last one.
   bool wants_moment(std::uint64_t line) override {
+    ++statements_;
     auto control = lock_member(control_->data);
     if (!control) return true;
-    const WatchControl::Data& c = **control;
+    WatchControl::Data& c = **control;
+    if (c.replay_to != 0) {  // going back: at full speed, unseen, to the statement before
+      if (statements_ < c.replay_to) return false;
+      c.replay_to = 0;
+      c.stepping = true;
+      c.released = false;
+      return true;
+    }
     if (c.stepping || c.step_ms != 0 || c.stop_lines.contains(line)) return true;
     return c.unacknowledged == 0 && Clock::now() - last_event_ >= kEventInterval;
   }
@@ -128,16 +169,37 @@ class PageWatcher final : public PageObserver {
   void run_ended(const RunMoment& moment) override {
     if (moment.line == 0) return;  // not one statement began
     gather(moment);
-    end_ = moment_json(run_id_, ++sent_, last_, segments_, output_, output_at_, false);
+    end_ = moment_json(run_id_, ++sent_, last_, gathered_, {statements_, rewound_}, false);
   }
 
   Json end_moment() const override { return end_; }
 
+  bool going_back(std::atomic<bool>& cancel) override {
+    {
+      auto control = lock_member(control_->data);
+      if (!control || (*control)->replay_to == 0 || (*control)->stopped) return false;
+      cancel.store(false);  // under the control, which a stop takes first
+    }
+    gathered_ = {};
+    output_seen_ = 0;
+    statements_ = 0;
+    rewound_ = true;
+    end_ = Json();
+    paused_ = pause_shown_ = false;
+    return true;
+  }
+
  private:
   void gather(const RunMoment& moment) {
-    segments_.insert(segments_.end(), moment.segments.begin(), moment.segments.end());
+    Gathered& g = gathered_;
+    g.segments.insert(g.segments.end(), moment.segments.begin(), moment.segments.end());
+    g.returned.insert(g.returned.end(), moment.returned.begin(), moment.returned.end());
+    if (g.returned.size() > kObservedReturns) {
+      g.returned.erase(g.returned.begin(),
+                       g.returned.end() - static_cast<std::ptrdiff_t>(kObservedReturns));
+    }
     if (moment.output.size() > output_seen_) {
-      output_ += moment.output.substr(output_seen_);
+      g.output += moment.output.substr(output_seen_);
       output_seen_ = moment.output.size();
     }
     last_ = moment;
@@ -153,14 +215,14 @@ class PageWatcher final : public PageObserver {
       if (!control || (*control)->unacknowledged != 0) return false;
       seq = (*control)->unacknowledged = ++sent_;
     }
-    const Json moment = moment_json(run_id_, seq, last_, segments_, output_, output_at_, paused);
+    const Json moment =
+        moment_json(run_id_, seq, last_, gathered_, {statements_, rewound_}, paused);
     if (!events_.emit("nuvra-trace", moment)) {
       auto control = lock_member(control_->data);  // no page took it, nor will
       if (control && (*control)->unacknowledged == seq) (*control)->unacknowledged = 0;
     }
-    segments_.clear();
-    output_at_ += utf16_length(output_);
-    output_.clear();
+    gathered_.clear();
+    rewound_ = false;
     last_event_ = Clock::now();
     return true;
   }
@@ -169,15 +231,15 @@ class PageWatcher final : public PageObserver {
   std::string run_id_;
   std::shared_ptr<WatchControl> control_;
   RunMoment last_;
-  std::vector<ObservedSegment> segments_;  // drawn since the last event
-  std::string output_;                     // written since the last event
-  std::size_t output_at_ = 0;  // where output_ begins in the whole output, as the page counts
+  Gathered gathered_;
   std::size_t output_seen_ = 0;
   Clock::time_point last_event_{};
-  std::uint64_t sent_ = 0;    // moments numbered so far
-  Json end_;                  // the state the run ended in
-  bool paused_ = false;       // at the current statement
-  bool pause_shown_ = false;  // and the page was sent the pause
+  std::uint64_t sent_ = 0;        // moments numbered so far, over every start of the run
+  std::uint64_t statements_ = 0;  // begun since the run started (again)
+  bool rewound_ = false;          // started again, and the page not yet told
+  Json end_;                      // the state the run ended in
+  bool paused_ = false;           // at the current statement
+  bool pause_shown_ = false;      // and the page was sent the pause
 };
 
 std::uint64_t step_ms_of(const Arguments& read) {
@@ -266,6 +328,31 @@ void CommandTable::add_watched_run_commands() {
           c.released = true;
         });
       });
+
+  // Back to the statement before the pause: the run starts again with the answers it was given
+  // and pauses there unseen by the child until then. False at the first statement.
+  add("step_back", Runs::OnEventLoop, [](HostContext& host, const Json& args) -> CommandResult {
+    const std::string run_id = Arguments("step_back", args).text("runId");
+    auto active = lock_member(host.state.active_run);
+    if (!active) return failure(active.error());
+    if (!**active) return failure(kNoRunningProgram);
+    const ActiveRun& run = ***active;
+    if (run.run_id != run_id || run.cancel->load()) return failure(kAlreadyStopped);
+    if (!run.watch) return failure(kNotWatched);
+    {
+      auto data = lock_member(run.watch->data);
+      if (!data) return failure(data.error());
+      WatchControl::Data& c = **data;
+      if (!c.stepping || c.paused_at <= 1) return Json(false);
+      c.replay_to = c.paused_at - 1;
+      c.unacknowledged = 0;
+      c.released = false;
+    }
+    run.cancel->store(true);
+    run.slot->wake.notify_all();
+    run.watch->wake.notify_all();
+    return Json(true);
+  });
 
   // The page took the moment `seq`: the next may go, and a pause that waited for it goes now.
   add("trace_taken", Runs::OnEventLoop, [](HostContext& host, const Json& args) -> CommandResult {

@@ -309,7 +309,7 @@ void Shell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* se
 
 // The page is loaded once and never left: no reload, no other address, no new window, whatever
 // asks for it (a key, a script, a dropped link). A program file dropped on the window, which the
-// web view would show in place of the page, opens as a tab instead.
+// web view would show in place of the page, opens as a tab instead, and a lesson pack as a lesson.
 gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer data) {
   auto* self = static_cast<Shell*>(data);
@@ -327,7 +327,10 @@ gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   webkit_policy_decision_ignore(decision);
   if (self->life_ == Life::Showing && g_str_has_prefix(uri, "file://")) {
     if (gchar* path = g_filename_from_uri(uri, nullptr, nullptr)) {
-      if (files::is_source_path(path)) self->commands_->open_dropped_file(path);
+      if (files::is_source_path(path))
+        self->commands_->open_dropped_file(path);
+      else if (is_lesson_path(path))
+        self->commands_->open_dropped_lesson(path);
       g_free(path);
     }
   }

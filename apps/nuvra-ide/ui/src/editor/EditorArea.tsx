@@ -53,6 +53,7 @@ interface Props {
   stopLines: readonly number[]; // the shown tab's stopping points
   onToggleStop(key: string, line: number): void;
   onStopLinesMoved(key: string, lines: number[]): void;
+  onStopRefused(): void;
   step: { tabKey: string; line: number } | null; // the line a watched run is at
   readOnly: boolean; // the shown tab is being watched as it runs
   texts: { readOnly: string; stopPoint: string; didYouMean: string; editorKeys: string };
@@ -76,6 +77,7 @@ let shown: Props | null = null; // the props of the mounted area
 const stopHooks = (): StopHooks => ({
   toggle: (line) => shown && shared?.editor.shownKey && shown.onToggleStop(shared.editor.shownKey, line),
   moved: (lines) => shown && shared?.editor.shownKey && shown.onStopLinesMoved(shared.editor.shownKey, lines),
+  refused: () => shown?.onStopRefused(),
 });
 
 function theEditor(settings: Settings): { editor: NuvraEditor; box: HTMLDivElement } {
@@ -140,6 +142,7 @@ export const EditorArea = memo(function EditorArea({ page, onMenu }: { page: Pag
       stopLines={stopLines}
       onToggleStop={(key, line) => page.toggleStop(key, line)}
       onStopLinesMoved={(key, lines) => page.stopLinesMoved(key, lines)}
+      onStopRefused={page.stopRefused}
       step={step}
       readOnly={watched || handedIn}
       texts={texts}

@@ -44,6 +44,7 @@ export const TabStrip = memo(function TabStrip({ page, onMenu }: { page: Page; o
     },
     sameStrip,
   );
+  const watchedTab = useSelected([page.runs], () => page.runs.get().watchedTab); // marked while it runs
   const strip = useRef<HTMLDivElement>(null);
   // A new or opened tab is scrolled into sight within the strip (never moving the page).
   useEffect(() => {
@@ -80,9 +81,9 @@ export const TabStrip = memo(function TabStrip({ page, onMenu }: { page: Page; o
               data-key={tab.key}
               tabIndex={tab.key === keyed ? 0 : -1}
               aria-selected={active}
-              className={`tab${active ? " active" : ""}${tab.modified ? " modified" : ""}`}
+              className={`tab${active ? " active" : ""}${tab.modified ? " modified" : ""}${tab.key === watchedTab ? " watched" : ""}`}
               style={{ order: 2 * i }}
-              title={tab.path ?? tab.name}
+              title={tab.key === watchedTab ? `${tab.path ?? tab.name} · ${t.watchedTab}` : (tab.path ?? tab.name)}
               onClick={() => onActivate(tab.key)}
               onKeyDown={(e) => onKey(e, tab.key)}
               onContextMenu={(e) => onMenu(e, tab.key)}

@@ -32,13 +32,22 @@ export interface TraceEvent {
   line: number;
   column: number;
   depth: number;
-  calls: { name: string; line: number }[]; // innermost first
+  calls: { name: string; line: number; arguments: string }[]; // innermost first, arguments as written
+  returned: TracedReturn[]; // calls that came back since the last event, the latest few
   variables: TracedVariable[]; // locals, then globals, each by name
   segments: Segment[]; // drawn since the last event
   turtle: { x: number; y: number; heading: number };
   output: string; // written since the last event
   output_at: number; // where that text begins in the whole output, in UTF-16 code units
+  step: number; // the statement, counted from 1 since the run started
+  rewound: boolean; // the run went back: the output and drawing begin anew with this event
   paused: boolean;
+}
+
+export interface TracedReturn {
+  name: string;
+  arguments: string;
+  value: string; // as written in a program
 }
 
 export interface TracedVariable {

@@ -32,6 +32,7 @@ interface Props {
   running: boolean;
   lastRun: LastRun | null;
   ranTabName: string;
+  watchedTabName: string; // the tab of the run the variables are of
   activeTabName: string;
   partialOutput: string;
   request: InputRequest | null;
@@ -89,13 +90,14 @@ export const OutputPanel = memo(function OutputPanel({ page }: { page: Page }) {
     },
     sameSuggestions,
   );
-  const { ranTabName, activeTabName } = useSelected(
+  const { ranTabName, watchedTabName, activeTabName } = useSelected(
     [workbench, runs],
     () => {
       const { tabs, activeKey } = workbench.get();
-      const ranKey = runs.get().lastRun?.tabKey;
-      const ranTab = ranKey !== undefined ? tabs.find((t) => t.key === ranKey) : undefined;
-      return { ranTabName: ranTab?.name ?? "Nuvra", activeTabName: activeTab(tabs, activeKey)?.name ?? "" };
+      const nameOf = (key: string | undefined) => (key !== undefined ? tabs.find((t) => t.key === key)?.name : undefined);
+      const ranTabName = nameOf(runs.get().lastRun?.tabKey) ?? "Nuvra";
+      const watchedTabName = nameOf(runs.get().watchedTab ?? undefined) ?? ranTabName;
+      return { ranTabName, watchedTabName, activeTabName: activeTab(tabs, activeKey)?.name ?? "" };
     },
     sameFields,
   );
@@ -110,6 +112,7 @@ export const OutputPanel = memo(function OutputPanel({ page }: { page: Page }) {
       running={run.running}
       lastRun={run.lastRun}
       ranTabName={ranTabName}
+      watchedTabName={watchedTabName}
       activeTabName={activeTabName}
       partialOutput={run.partialOutput}
       request={run.request}
@@ -150,9 +153,10 @@ function Panel(p: Props) {
     { view: "variables", label: t.variables, icon: <Variable size={14} /> },
   ];
   if (p.lessons.lesson || p.lessons.lastCheck) tabs.push({ view: "check", label: t.check, icon: <CircleCheck size={14} /> });
-  // While a watched run goes on, the drawing grows with the turtle on it; only a finished
-  // drawing is saved or copied.
-  const live = p.view === "graphics" && p.running && p.trace?.picture.shown ? p.trace.picture.svg() : null;
+  // While a watched run goes on, the drawing grows with the turtle on it, which stays after the
+  // end until the drawing is cleared or the next run; only a finished drawing is saved or copied.
+  const watching = (p.view === "graphics" || p.view === "variables") && p.trace?.picture.shown && (p.running || p.drawing !== null);
+  const live = watching ? p.trace!.picture.svg() : null;
   // The arrows show the next view and take the keyboard to its tab.
   const onTabKey = (e: KeyboardEvent<HTMLDivElement>) => {
     const next = listKey(e, tabs.map((tab) => tab.view), p.view);
@@ -183,7 +187,8 @@ function Panel(p: Props) {
           ))}
         </div>
         <div className="panel-actions">
-          <button className="icon-button small" title={t.copy} aria-label={t.copy} disabled={!p.lastRun?.result.stdout} onClick={p.onCopy}>
+          {/* named for what it copies, apart from the drawing's own */}
+          <button className="icon-button small" title={`${t.copy} ${t.output}`} aria-label={`${t.copy} ${t.output}`} disabled={!p.lastRun?.result.stdout} onClick={p.onCopy}>
             <Copy size={14} />
           </button>
           <button className="icon-button small" title={t.clear} aria-label={`${t.clear} ${t.output}`} onClick={p.onClear}>
@@ -200,7 +205,7 @@ function Panel(p: Props) {
         {p.view === "graphics" && (
           <GraphicsView
             t={t}
-            drawing={live ? null : p.drawing}
+            drawing={p.running ? null : p.drawing}
             picture={live ?? p.drawing}
             onClear={p.onClearDrawing}
             onExport={p.onExport}
@@ -210,7 +215,7 @@ function Panel(p: Props) {
             onCanvas={p.onCanvas}
           />
         )}
-        {p.view === "variables" && <VariablesView t={t} trace={p.trace} />}
+        {p.view === "variables" && <VariablesView t={t} trace={p.trace} tabName={p.watchedTabName} picture={live} />}
         {p.view === "check" && <CheckView t={t} lessons={p.lessons} />}
       </div>
     </section>

@@ -25,7 +25,6 @@ describe("the run store", () => {
       {
         inSight: () => around.push("in sight"),
         watching: () => around.push("watching"),
-        drawing: () => around.push("drawing"),
         finished: (r) => panel.finished(r),
         ended: () => around.push("focus"),
         notify: (text) => around.push(text),
@@ -86,7 +85,6 @@ describe("a watched run in the run store", () => {
       {
         inSight: () => panel.show("output"),
         watching: () => panel.show("variables"),
-        drawing: () => panel.show("graphics"),
         finished: (r) => panel.finished(r),
         ended: () => {},
         notify: (text) => calls.push(["notify", { text }]),
@@ -140,7 +138,7 @@ describe("a watched run in the run store", () => {
     await s.runs.stopLinesChanged("t1", [4]);
     await s.runs.stopLinesChanged("other tab", [5]);
     s.trace(event({ line: 3, paused: false, segments: [{ x1: 0, y1: 0, x2: 0, y2: -10, colour: "#3b82f6" }] }));
-    expect(s.panel.get().view).toBe("graphics"); // the turtle's first line comes into sight
+    expect(s.panel.get().view).toBe("output"); // the first line drawn moves no view: it shows beside the variables
     const steering = s.calls.slice(1).filter(([c]) => c !== "trace_taken");
     expect(steering.map(([c, a]) => `${c} ${JSON.stringify(a)}`)).toEqual([
       'step_program {"runId":"run-1"}',
@@ -176,5 +174,37 @@ describe("a watched run in the run store", () => {
     await running;
     expect(s.runs.get()).toMatchObject({ running: false, partialOutput: "0\n3\n", trace: { line: 5, paused: false, variables: [global("s", "3")] } });
     expect(s.runs.get().lastRun?.result).toEqual(result({ stdout: "0\n3\n" }));
+  });
+
+  it("goes a step back from any but the first, and draws and writes anew from the event that went back", async () => {
+    const s = setUp();
+    const running = s.runs.step(tab, true, []);
+    const line = (y: number) => [{ x1: 0, y1: 0, x2: 0, y2: y, colour: "#3b82f6" }];
+    s.trace(event({ line: 1, step: 1 }));
+    await s.runs.stepBack(); // at the first statement: nowhere to go
+    expect(s.calls.some(([c]) => c === "step_back")).toBe(false);
+    await s.runs.step(tab, true, []);
+    s.trace(event({ line: 2, step: 2, output: "a\n", segments: line(-10), turtle: { x: 0, y: -10, heading: -90 } }));
+    await s.runs.step(tab, true, []);
+    s.trace(event({ line: 3, step: 3, output: "b\n", output_at: 2, segments: line(-20), turtle: { x: 0, y: -20, heading: -90 } }));
+    await s.runs.stepBack();
+    expect(s.calls.at(-1)).toEqual(["step_back", { runId: "run-1" }]);
+    expect(s.runs.paused).toBe(false); // until the run is back
+    s.trace(event({ line: 2, step: 2, rewound: true, output: "a\n", segments: line(-10), turtle: { x: 0, y: -10, heading: -90 } }));
+    expect(s.runs.get()).toMatchObject({ partialOutput: "a\n", trace: { line: 2, step: 2, paused: true, picture: { segments: 1 } } });
+    s.finish(result({ stdout: "a\nb\n" }));
+    await running;
+  });
+
+  it("ends quietly when the child stops it: no problem, the view the child looked at", async () => {
+    const stopped = result({ stdout: "1\n", success: false, cancelled: true, diagnostics: [{ code: "E300" } as RunResult["diagnostics"][0]] });
+    for (const watched of [true, false]) {
+      const s = setUp();
+      const running = watched ? s.runs.step(tab, true, []) : s.runs.run(tab, true, FULL_SPEED, []);
+      s.panel.show("variables");
+      s.finish(stopped);
+      await running;
+      expect([s.runs.get().lastRun?.result.diagnostics.length, s.panel.get().view]).toEqual(watched ? [0, "variables"] : [1, "errors"]);
+    }
   });
 });

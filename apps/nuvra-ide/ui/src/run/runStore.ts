@@ -25,9 +25,8 @@ const IDLE: RunState = { running: false, watchedTab: null, trace: null, request:
 // finished, the keyboard's place once it ended.
 export interface RunSurroundings {
   inSight(): void;
-  watching(): void; // a watched run began
-  drawing(): void; // a watched run drew its first line
-  finished(result: RunResult): void;
+  watching(): void; // a watched run began, or its question was answered
+  finished(result: RunResult): void; // not told of a watched run the child stopped
   ended(): void;
   notify(text: string): void;
   tooLongText(): string;
@@ -53,19 +52,23 @@ export class RunStore extends Store<RunState> {
           if (event.paused) this.moving = false;
           // A question may have shown some of this text already, with the output before it.
           this.update((s) => ({ ...s, trace, partialOutput: s.partialOutput.slice(0, event.output_at) + event.output }));
-          if (trace.picture.segments > 0 && !(before && before.picture.segments > 0)) around.drawing();
         },
         asked: (request) => {
           this.set({ partialOutput: request.stdout, answer: "", submitting: false, request });
           around.inSight(); // a question is never asked out of sight
         },
-        answered: (request) =>
+        answered: (request) => {
           this.update((s) =>
             s.request && s.request.request_id === request.request_id && s.request.run_id === request.run_id ? { ...s, request: null } : s,
-          ),
+          );
+          if (this.get().watchedTab !== null) around.watching(); // back to the variables the answer changes
+        },
         finished: (result, tabKey, source) => {
-          this.set({ lastRun: { result, tabKey, source }, drawing: result.graphics_svg });
-          around.finished(result);
+          // Stopping is how a child ends watching: no problem to show, and the view stays.
+          const stopped = result.cancelled && this.get().watchedTab !== null;
+          const kept = stopped ? { ...result, diagnostics: [] } : result;
+          this.set({ lastRun: { result: kept, tabKey, source }, drawing: result.graphics_svg });
+          if (!stopped) around.finished(result);
         },
         ended: () => {
           this.moving = false;
@@ -97,6 +100,14 @@ export class RunStore extends Store<RunState> {
     if (!this.runs.current) return this.watch(tab, ready, { stepMs: 0, stopLines });
     this.resume(false);
     return this.runs.step();
+  }
+
+  // A paused run goes one statement back, from any but the first.
+  stepBack(): Promise<void> {
+    const trace = this.get().trace;
+    if (!this.paused || !trace || trace.step <= 1) return Promise.resolve();
+    this.resume(false);
+    return this.runs.stepBack();
   }
 
   // A paused run goes on at `speed`.

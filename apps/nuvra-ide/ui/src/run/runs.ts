@@ -129,6 +129,11 @@ export class Runs {
     return this.steer("step_program", {});
   }
 
+  // Back to the statement before: the run starts again with the same answers, unseen up to it.
+  stepBack(): Promise<void> {
+    return this.steer("step_back", {});
+  }
+
   continueAt(stepMs: number): Promise<void> {
     return this.steer("continue_program", { stepMs });
   }

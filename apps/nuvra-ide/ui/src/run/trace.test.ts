@@ -4,7 +4,7 @@ import { followTrace, LivePicture } from "./trace";
 
 describe("the trace", () => {
   it("picks out values new or changed since the last event, locals only within the same call", () => {
-    const call = [{ name: "f", line: 9 }];
+    const call = [{ name: "f", line: 9, arguments: "3" }];
     const a = followTrace(null, event({ variables: [global("s", "0")] }));
     expect([...a.changed]).toEqual([]);
     const b = followTrace(a, event({ line: 2, variables: [global("i", "1"), global("s", "0")] }));
@@ -25,12 +25,27 @@ describe("the trace", () => {
       .with([{ x1: 100, y1: 0, x2: 100, y2: 50, colour: '"/><script>' }], { x: 100, y: 80, heading: 90 });
     expect(drawn.segments).toBe(2);
     const svg = drawn.svg();
-    // the lines' box (0 0 to 100 50) grown to hold the turtle at (100, 80), with the margin
-    expect(svg).toContain('viewBox="-24 -24 148 128"');
+    // the stage that holds the lines and the turtle with the margin
+    expect(svg).toContain('viewBox="-128 -128 256 256"');
     expect(svg).toContain('<path d="M 0.000 0.000 L 100.000 0.000" stroke="#ef4444"/>');
     expect(svg).toContain('stroke="#888888"'); // a colour that is not one is never let in
     expect(svg).not.toContain("script");
     expect(svg.match(/<polygon class="turtle"/g)).toHaveLength(1);
     expect(drawn.with([], { x: 100, y: 80, heading: 90 })).toBe(drawn); // nothing new, nothing made
+  });
+
+  it("grows its stage in steps as the drawing leaves it, and never shrinks it", () => {
+    const line = (x: number) => [{ x1: 0, y1: 0, x2: x, y2: 0, colour: "#ef4444" }];
+    const stages = [50, 110, 300, 20].reduce<LivePicture[]>(
+      (pictures, x) => [...pictures, pictures.at(-1)!.with(line(x), { x, y: 0, heading: 0 })],
+      [LivePicture.empty()],
+    );
+    expect(stages.map((p) => p.stage)).toEqual([64, 128, 256, 512, 512]);
+    // The turtle keeps its size on screen: a fixed share of the stage.
+    const sizes = stages.slice(1).map((p) => {
+      const [tip, , back] = p.svg().match(/points="([^"]+)"/)![1]!.split(" ").map(Number);
+      return (tip! - back!) / p.stage;
+    });
+    expect(new Set(sizes.map((s) => s.toFixed(3))).size).toBe(1);
   });
 });

@@ -102,6 +102,7 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
       else if (action === "new") page.newFile();
       else if (action === "run") void page.run();
       else if (action === "step") void page.step();
+      else if (action === "stepBack") void page.stepBack();
       else if (action === "stop") page.stop();
       else if (action === "check") void page.check();
       else if (action === "backToRan") void page.backToLastRan();

@@ -10,12 +10,13 @@ export const StatusBar = memo(function StatusBar({ page }: { page: Page }) {
   rendered("StatusBar");
   const t = useTexts(page);
   const { line, column } = useStore(page.caret);
-  const { running, pausedLine } = useSelected(
-    [page.runs],
+  const { running, pausedLine, watchedName } = useSelected(
+    [page.runs, page.workbench],
     () => {
       const run = page.runs.get();
-      // a watched run waiting at this line
-      return { running: run.running, pausedLine: run.running && run.trace?.paused ? run.trace.line : null };
+      const watched = run.watchedTab !== null ? page.workbench.get().tabs.find((tab) => tab.key === run.watchedTab) : undefined;
+      // a watched run waiting at this line, in the tab named
+      return { running: run.running, pausedLine: run.running && run.trace?.paused ? run.trace.line : null, watchedName: watched?.name ?? null };
     },
     sameFields,
   );
@@ -25,6 +26,7 @@ export const StatusBar = memo(function StatusBar({ page }: { page: Page }) {
   return (
     <footer className="status-bar">
       <span className={`activity-dot${running && pausedLine === null ? " pulsing" : ""}`} />
+      {watchedName !== null && <strong className="status-run">{watchedName}</strong>}
       <span>{pausedLine !== null ? t.pausedAt.replace("{line}", String(pausedLine)) : running ? t.running : t.ready}</span>
       <span className="status-problems">
         <AlertCircle size={11} />

@@ -1,4 +1,4 @@
-import { FilePlus2, FolderOpen, Footprints, Gauge, Loader2, Moon, Play, Printer, Save, SaveAll, Send, Settings as SettingsIcon, Square, Sun } from "lucide-react";
+import { FilePlus2, FolderOpen, Footprints, Gauge, Loader2, Moon, Play, Printer, Rabbit, Save, SaveAll, Send, Settings as SettingsIcon, Square, StepBack, Sun, Turtle } from "lucide-react";
 import { memo, type ReactElement } from "react";
 import logo from "../assets/logo.svg";
 import { FULL_SPEED, statementsPerSecond } from "../run/trace";
@@ -9,12 +9,12 @@ import { rendered } from "./renders";
 import { useTexts } from "./useTexts";
 
 // A toolbar button: its tooltip and accessible name are its text and keys; the text itself is
-// hidden in narrow windows.
-function ToolButton(p: { label: string; text?: string; icon: ReactElement; disabled?: boolean; onClick(): void }) {
+// hidden in narrow windows, unless `wide` keeps it.
+function ToolButton(p: { label: string; text?: string; wide?: boolean; icon: ReactElement; disabled?: boolean; onClick(): void }) {
   return (
     <button className="tool" title={p.label} aria-label={p.label} disabled={p.disabled} onClick={p.onClick}>
       {p.icon}
-      {p.text && <span className="tool-text">{p.text}</span>}
+      {p.text && <span className={p.wide ? "tool-text-kept" : "tool-text"}>{p.text}</span>}
     </button>
   );
 }
@@ -24,20 +24,16 @@ export const TopBar = memo(function TopBar({ page, onSettings }: { page: Page; o
   const { workbench, runs, settings } = page;
   const t = useTexts(page);
   const { theme, speed } = useSelected([settings], () => ({ theme: settings.get().theme, speed: settings.get().runSpeed }), sameFields);
-  const { hasTab, ready } = useSelected(
-    [workbench],
+  const { hasTab, ready, running, watched, paused, back } = useSelected(
+    [workbench, runs],
     () => {
       const { tabs, activeKey, ready } = workbench.get();
-      return { hasTab: activeTab(tabs, activeKey) !== undefined, ready };
-    },
-    sameFields,
-  );
-  const { running, watched, paused } = useSelected(
-    [runs],
-    () => {
+      const shown = activeTab(tabs, activeKey);
       const run = runs.get();
-      // watched: the run under way is watched
-      return { running: run.running, watched: run.watchedTab !== null, paused: run.running && run.trace?.paused === true };
+      // watched: the run under way is watched, in the tab shown; another tab's is not steered here
+      const watched = run.watchedTab !== null && run.watchedTab === shown?.key;
+      const paused = watched && run.running && run.trace?.paused === true;
+      return { hasTab: shown !== undefined, ready, running: run.running, watched, paused, back: paused && run.trace!.step > 1 };
     },
     sameFields,
   );
@@ -48,6 +44,7 @@ export const TopBar = memo(function TopBar({ page, onSettings }: { page: Page; o
     running,
     watched,
     paused,
+    back,
     speed,
     ready,
     onBrand: () => workbench.showView("editor"),
@@ -56,6 +53,7 @@ export const TopBar = memo(function TopBar({ page, onSettings }: { page: Page; o
     onSave: page.saveActive,
     onRun: runActive,
     onStep: () => void page.step(),
+    onStepBack: () => void page.stepBack(),
     onContinue: runActive,
     onSpeed: (speed: number) => page.setSpeed(speed),
     onStop: page.stop,
@@ -107,17 +105,25 @@ export const TopBar = memo(function TopBar({ page, onSettings }: { page: Page; o
         <ToolButton
           label={labelled(t.stepByStep, "F10")}
           text={t.stepByStep}
+          wide
           icon={<Footprints size={16} />}
           disabled={p.running ? !p.watched : !p.hasTab || !p.ready}
           onClick={p.onStep}
         />
+        <ToolButton
+          label={labelled(t.stepBack, "Shift+F10")}
+          icon={<StepBack size={16} />}
+          disabled={!p.back}
+          onClick={p.onStepBack}
+        />
         <button className="tool stop-button" title={`${t.stop} · Shift+F5`} aria-label={`${t.stop} · Shift+F5`} disabled={!p.running} onClick={p.onStop}>
-          <Square size={14} />
+          <Square size={12} fill="currentColor" />
           <span className="stop-text">{t.stop}</span>
         </button>
         <label className="speed" title={t.speed}>
           <Gauge size={16} />
-          <span className="tool-text">{t.speed}</span>
+          <span className="speed-text">{t.speed}</span>
+          <Turtle size={14} className="speed-end" aria-label={t.slow} />
           <input
             type="range"
             min={0}
@@ -128,6 +134,8 @@ export const TopBar = memo(function TopBar({ page, onSettings }: { page: Page; o
             aria-valuetext={p.speed >= FULL_SPEED ? t.fullSpeed : t.speedRate.replace("{n}", String(statementsPerSecond(p.speed)))}
             onChange={(e) => p.onSpeed(Number(e.target.value))}
           />
+          <Rabbit size={14} className="speed-end" aria-label={t.fast} />
+          <output className="speed-value">{p.speed >= FULL_SPEED ? t.fullSpeedShort : t.speedShort.replace("{n}", String(statementsPerSecond(p.speed)))}</output>
         </label>
       </div>
       <div className="preferences">

@@ -73,7 +73,6 @@ export function createPage() {
         panel.show("output");
       },
       watching: () => panel.show("variables"),
-      drawing: () => panel.show("graphics"),
       finished: (result) => panel.finished(result),
       ended: focus.ask,
       notify,
@@ -225,6 +224,15 @@ export function createPage() {
     });
   };
 
+  // A watched run goes on in a tab other than the one shown: the child is told which to stop.
+  const watchedElsewhere = (): boolean => {
+    const { watchedTab } = runs.get();
+    if (watchedTab === null || watchedTab === workbench.active()?.key) return false;
+    const name = workbench.get().tabs.find((tab) => tab.key === watchedTab)?.name ?? "";
+    notify(texts().watchedElsewhere.replace("{name}", name));
+    return true;
+  };
+
   const save = (key: string | undefined, asNew: boolean) => {
     if (key) void workbench.save(key, asNew);
   };
@@ -279,6 +287,7 @@ export function createPage() {
         if (workbench.active()?.key === leaving.key) editor?.showNoModel();
       });
       if (closed) {
+        if (runs.get().watchedTab === key) void runs.stop(); // a run belongs to its tab
         releaseModel(key);
         stopPoints.forget(key);
         focus.ask(); // the close button went with its tab
@@ -364,8 +373,10 @@ export function createPage() {
       else keyboardFallback?.focus();
     },
 
-    // F5: a paused run goes on; else a run at the slider's speed.
+    // F5: a paused run goes on; else a run at the slider's speed. A watched run is steered from
+    // its own tab only.
     run: () => {
+      if (watchedElsewhere()) return Promise.resolve();
       if (runs.paused) return runs.continue(settings.get().runSpeed);
       void autosave.flush();
       session.flush();
@@ -375,6 +386,7 @@ export function createPage() {
 
     // F10: a run that pauses before its first statement, or its next step.
     step: () => {
+      if (watchedElsewhere()) return Promise.resolve();
       if (!runs.runId) {
         void autosave.flush();
         session.flush();
@@ -382,6 +394,9 @@ export function createPage() {
       const tab = workbench.active();
       return runs.step(tab, workbench.get().ready, stopPoints.of(tab?.key));
     },
+
+    // Shift+F10: the paused run one statement back.
+    stepBack: () => (watchedElsewhere() ? Promise.resolve() : runs.stepBack()),
 
     setSpeed(speed: number) {
       settings.change({ runSpeed: speed });
@@ -391,6 +406,9 @@ export function createPage() {
     toggleStop(key: string, line: number) {
       void runs.stopLinesChanged(key, stopPoints.toggle(key, line));
     },
+
+    // A stopping point asked for where no statement runs, on that line or after it.
+    stopRefused: () => notify(texts().stopPointNowhere),
 
     stopLinesMoved(key: string, lines: number[]) {
       stopPoints.moved(key, lines);
@@ -424,7 +442,7 @@ export function createPage() {
     copyDrawing: (svg: string) =>
       shown(async () => {
         await navigator.clipboard.write([new ClipboardItem({ "image/png": await drawingPng(svg, canvasColour()) })]);
-        notify(texts().copied);
+        notify(texts().pictureCopied);
       }),
 
     // Starts listening to the window and the host; answers how to stop.
@@ -472,6 +490,8 @@ export function createPage() {
             if ("error" in dropped) notify(dropped.error);
             else workbench.opened(dropped);
           }),
+          // A lesson pack dropped on the window.
+          listen<{ path: string }>("nuvra-lesson-dropped", ({ path }) => void lessons.open(path)),
         );
       }
       return () => stops.forEach((stop) => stop());

@@ -15,7 +15,7 @@ describe("keys", () => {
     expect(key("F5")).toBe("run");
     expect(key("F5", { shiftKey: true })).toBe("stop");
     expect(key("F10")).toBe("step");
-    expect(key("F10", { shiftKey: true })).toBeNull();
+    expect(key("F10", { shiftKey: true })).toBe("stepBack");
     expect(key("Escape")).toBe("escape");
     expect(key("F6")).toBe("nextRegion");
     expect(key("F6", { shiftKey: true })).toBe("previousRegion");

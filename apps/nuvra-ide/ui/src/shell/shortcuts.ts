@@ -7,6 +7,7 @@ export type ShortcutAction =
   | "run"
   | "stop"
   | "step"
+  | "stepBack"
   | "escape"
   | "nextRegion"
   | "previousRegion"
@@ -29,7 +30,7 @@ export interface KeyLike {
 
 export function shortcutOf(e: KeyLike): ShortcutAction | null {
   if (e.key === "F5") return e.shiftKey ? "stop" : "run";
-  if (e.key === "F10" && !e.shiftKey && !e.ctrlKey && !e.metaKey && !e.altKey) return "step";
+  if (e.key === "F10" && !e.ctrlKey && !e.metaKey && !e.altKey) return e.shiftKey ? "stepBack" : "step";
   if (e.key === "Escape") return "escape";
   if (e.key === "F8" && !e.shiftKey && !e.ctrlKey && !e.metaKey && !e.altKey) return "check";
   if (e.key === "F6" && !e.ctrlKey && !e.metaKey && !e.altKey) return e.shiftKey ? "previousRegion" : "nextRegion";

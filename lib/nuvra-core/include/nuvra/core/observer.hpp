@@ -14,12 +14,20 @@ struct ObservedVariable {
   enum class Scope { Local, Global };
   std::string name;
   Scope scope;
-  std::string text;  // the value's display text, cut after kObservedTextLength characters with "…"
+  std::string text;  // the value as written in a program, cut after kObservedTextLength characters
 };
 
 struct ObservedCall {
-  std::string name;    // the function
-  std::uint64_t line;  // where it was called from
+  std::string name;       // the function
+  std::uint64_t line;     // where it was called from
+  std::string arguments;  // as written in a program, with ", " between them
+};
+
+// A call that came back, and with what.
+struct ObservedReturn {
+  std::string name;
+  std::string arguments;  // as in ObservedCall
+  std::string value;      // as written in a program
 };
 
 struct ObservedSegment {
@@ -36,6 +44,7 @@ struct RunMoment {
   std::vector<ObservedVariable>
       variables;  // the innermost call's locals, then the globals, each by name
   std::vector<ObservedSegment> segments;  // drawn since the last moment
+  std::vector<ObservedReturn> returned;   // since the last moment, in order; the latest few
   std::string_view output;                // everything written so far; valid during the call only
   double turtle_x = 0, turtle_y = 0,
          turtle_heading = -90;  // heading in degrees, 0 along +x, 90 down
@@ -43,8 +52,12 @@ struct RunMoment {
   std::chrono::steady_clock::time_point time_up;
 };
 
-// Display texts longer than this many characters are cut for the observer.
+// Values longer than this many characters are cut for the observer; a call's arguments each
+// after the shorter length.
 inline constexpr std::size_t kObservedTextLength = 200;
+inline constexpr std::size_t kObservedArgumentLength = 40;
+// The returns a moment keeps when more came since the last one shown.
+inline constexpr std::size_t kObservedReturns = 16;
 
 class RunObserver {
  public:

@@ -218,8 +218,9 @@ ValueResult<Value> indexed_update(const Value& target, const Value* indices, std
 // The text `ýaz` prints and `tekst` gives.
 ValueResult<std::string> display_text(const Value& v);
 
-// The display text cut after `characters` characters, with "…" in place of the rest; only
-// what is shown is ever written, however large the value.
-std::string display_preview(const Value& v, std::size_t characters);
+// The value as a program writes it (texts in quotes, arrays in brackets), cut after
+// `characters` characters with "…" in place of the rest, never inside a number; only what is
+// shown is ever written, however large the value.
+std::string written_preview(const Value& v, std::size_t characters);
 
 }  // namespace nuvra

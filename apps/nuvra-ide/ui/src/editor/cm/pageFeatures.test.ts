@@ -22,8 +22,12 @@ const problem = (line: number, column: number, code = "E100", original = "Unexpe
   ({ line, column, code, message: "Garaşylmadyk nyşan", suggestion: "Setiri barla", original_message: original }) as Diagnostic;
 
 function withFeatures(text: string) {
-  const calls: { toggled: number[]; moved: number[][] } = { toggled: [], moved: [] };
-  const hooks: StopHooks = { toggle: (line) => calls.toggled.push(line), moved: (lines) => calls.moved.push(lines) };
+  const calls: { toggled: number[]; moved: number[][]; refused: number } = { toggled: [], moved: [], refused: 0 };
+  const hooks: StopHooks = {
+    toggle: (line) => calls.toggled.push(line),
+    moved: (lines) => calls.moved.push(lines),
+    refused: () => calls.refused++,
+  };
   const editor = editorWith({}, { extensions: pageFeatures(() => hooks) });
   editor.show("tab", text);
   return { view: editor.view, calls };
@@ -74,6 +78,34 @@ describe("stopping points", () => {
     expect(calls.moved).toEqual([[3, 4]]);
     type(view, "x"); // on the first line: nothing moves
     expect(calls.moved).toHaveLength(1);
+  });
+
+  it("go on the next line that runs, never on one that cannot", () => {
+    const program = "# sana\n\nfunksiýa f(n)\n  gaýtar n\ngutardy\neger 1 > 0\n  ýaz f(1)\nbolmasa\n  ýaz 2\ngutardy\n# soň\n";
+    const { view, calls } = withFeatures(program);
+    const at = (line: number) => {
+      view.dispatch({ selection: { anchor: view.state.doc.line(line).from } });
+      press(view, "F9");
+    };
+    for (const line of [1, 2, 3, 4, 5, 6, 7, 8]) at(line);
+    expect(calls.toggled).toEqual([4, 4, 4, 4, 6, 6, 7, 9]);
+    for (const line of [10, 11, 12]) at(line);
+    expect(calls.refused).toBe(3);
+    // One already on its line is taken away there, and none is set where one already waits.
+    view.dispatch({ effects: setStopLines.of([2, 4]) });
+    at(2);
+    at(3);
+    expect(calls.toggled.slice(8)).toEqual([2]);
+  });
+
+  it("leave a line that no longer runs for the next that does", () => {
+    const { view, calls } = withFeatures("ýaz 1\nýaz 2\nýaz 3");
+    view.dispatch({ effects: setStopLines.of([2]) });
+    const line = view.state.doc.line(2);
+    view.dispatch({ changes: { from: line.from, to: line.to } });
+    expect(calls.moved).toEqual([[3]]);
+    view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: "ýaz 1\n# soň" } });
+    expect(calls.moved.at(-1)).toEqual([]);
   });
 
   it("are asked for on the cursor's line with F9", () => {

@@ -180,6 +180,22 @@ class StopMarker extends GutterMarker {
   }
 }
 
+// Beside a line that runs and has no dot: a faint one under the pointer says a click sets one.
+class StopSpot extends GutterMarker {
+  constructor(readonly title: string) {
+    super();
+  }
+  eq(other: StopSpot) {
+    return other.title === this.title;
+  }
+  toDOM() {
+    const spot = document.createElement("div");
+    spot.className = "nuvra-stop-spot";
+    spot.title = this.title;
+    return spot;
+  }
+}
+
 // Keeps the gutter as wide as a dot while no line has one.
 class StopSpacer extends GutterMarker {
   toDOM() {
@@ -235,15 +251,41 @@ export function stopLinesOf(state: EditorState): number[] {
 export interface StopHooks {
   toggle(line: number): void; // a click beside a line, or F9 on it
   moved(lines: number[]): void; // the lines after an edit moved them
+  refused(): void; // asked for where nothing runs, there or after
 }
 
+// A line a run never pauses at: blank, a comment, a word that ends or splits a block, a
+// function's heading (its body runs when called).
+const NEVER_RUNS = /^\s*(#.*|(gutardy|bolmasa)\s*(#.*)?|funksiýa(\s.*)?)?$/u;
+
+// The first line from `line` on where a run can pause, or null.
+export function runningLineFrom(doc: Text, line: number): number | null {
+  for (let l = line; l <= doc.lines; l++) if (!NEVER_RUNS.test(doc.line(l).text)) return l;
+  return null;
+}
+
+// Each stopping point on the line that runs next, once.
+const runningLines = (doc: Text, lines: readonly number[]): number[] =>
+  [...new Set(lines.map((line) => runningLineFrom(doc, line)).filter((line) => line !== null))];
+
 export function stopPoints(hooks: () => StopHooks): Extension {
-  const atLine = (view: EditorView, pos: number) => hooks().toggle(view.state.doc.lineAt(pos).number);
+  // A point on a line that never runs goes to the next that does; one already there stays.
+  const atLine = (view: EditorView, pos: number) => {
+    const { doc } = view.state;
+    const line = doc.lineAt(pos).number;
+    const lines = stopLinesOf(view.state);
+    const target = lines.includes(line) ? line : runningLineFrom(doc, line);
+    if (target === null) hooks().refused();
+    else if (target === line || !lines.includes(target)) hooks().toggle(target);
+  };
   return [
     stopField,
     gutter({
       class: "cm-nuvra-stops",
       markers: (view) => view.state.field(stopField).set,
+      lineMarker: (view, line, others) =>
+        others.length || NEVER_RUNS.test(view.state.doc.lineAt(line.from).text) ? null : new StopSpot(view.state.field(stopField).title),
+      lineMarkerChange: (update) => update.docChanged || update.startState.field(stopField) !== update.state.field(stopField),
       initialSpacer: () => new StopSpacer(),
       domEventHandlers: {
         mousedown(view, line) {
@@ -256,8 +298,9 @@ export function stopPoints(hooks: () => StopHooks): Extension {
     EditorView.updateListener.of((update) => {
       if (!update.docChanged) return;
       const before = stopLinesOf(update.startState);
-      const after = stopLinesOf(update.state);
-      if (before.length && before.join() !== after.join()) hooks().moved(after);
+      const mapped = stopLinesOf(update.state);
+      const after = runningLines(update.state.doc, mapped);
+      if (before.length && (before.join() !== after.join() || mapped.join() !== after.join())) hooks().moved(after);
     }),
   ];
 }
