@@ -239,5 +239,25 @@ TEST_F(Lessons, APackNamedOnTheCommandLineOrDroppedIsGivenToThePage) {
   EXPECT_EQ(payload.dump(), R"({"path":"/media/stick/Sapak.nuvra-lesson"})");
 }
 
+// A check of a tab keeps a snapshot as a run does, with whether the task's checks passed.
+TEST_F(LessonsWithAPack, EachCheckOfATabKeepsASnapshotWithItsVerdict) {
+  for (const char* source : {"ýaz 1\nýaz 2\n", "ýaz 1\nýaz 2\nýaz 3\n", "ýaz x\n"}) {
+    ASSERT_TRUE(call("check_task", {{"lessonId", lesson_["lesson_id"]},
+                                    {"taskId", "sana"},
+                                    {"source", source},
+                                    {"runId", "c"},
+                                    {"tab", "t"}}));
+  }
+  const Json list = call("list_snapshots", {{"tab", "t"}}).value();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0]["checks"], false);
+  EXPECT_EQ(list[0]["ending"], "output");
+  EXPECT_EQ(list[1]["checks"], true);
+  EXPECT_EQ(list[2]["checks"], false);
+  EXPECT_EQ(list[2]["ending"], "diagnostic");
+  EXPECT_EQ(call("snapshot_text", {{"tab", "t"}, {"id", list[1]["id"]}}).value(),
+            "ýaz 1\nýaz 2\nýaz 3\n");
+}
+
 }  // namespace
 }  // namespace nuvra::host

@@ -111,6 +111,9 @@ describe("a lesson", () => {
       await program(s, 'ýaz "Salam, dünýä!"\nýaz 1');
       await checkShows(s, "Line 2 is different:");
       await shot(s, "check-failed-output-light-en.png");
+      await program(s, 'ýaz "Salam, dünýä!"');
+      await checkShows(s, "All checks passed. Well done!");
+      await shot(s, "check-passed-output-light-en.png");
       await s.clickElement(await s.byText(".task-item", "Gök inedördül"));
       await s.clickElement(await s.byText(".task-actions button", "Start"));
       await editorShows(s, "gaýtala 4");

@@ -219,8 +219,10 @@ void CommandTable::add_lesson_commands() {
         if (task == (*lesson)->tasks.end()) return std::unexpected(kNoSuchTask);
         auto registered = runs::register_run(host, run_id);
         if (!registered) return std::unexpected(registered.error());
+        auto snapshot = history::snapshot_for("check_task", args);
         return [&host, lesson = *lesson, &task = *task, source = std::move(source),
-                registered = std::move(*registered)]() -> CommandResult {
+                registered = std::move(*registered),
+                snapshot = std::move(snapshot)]() -> CommandResult {
           const runs::LaneHold lane(host.state.run_lane);
           if (!lane.held()) return failure(kInternalStateError);
           const std::size_t threads =
@@ -235,6 +237,10 @@ void CommandTable::add_lesson_commands() {
             passed = passed && verdicts[i].passed;
             cancelled = cancelled || verdicts[i].failure == CheckVerdict::Failure::Cancelled;
             checks.push_back(verdict_json(task.checks[i], verdicts[i]));
+          }
+          if (snapshot) {
+            history::record(host, *snapshot, source,
+                            history::outcome_of(verdicts, passed && !cancelled));
           }
           return Json{{"passed", passed && !cancelled},
                       {"cancelled", cancelled},

@@ -1,5 +1,6 @@
 #include "history/snapshots.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include "commands/arguments.hpp"
@@ -43,6 +44,20 @@ std::string owner_of(AppState& state, const SnapshotFor& tab) {
     }
   }
   return files::owner_of_tab(tab.tab);
+}
+
+files::SnapshotOutcome outcome_of(const std::vector<CheckVerdict>& verdicts, bool passed) {
+  const auto unfinished = std::ranges::find_if(verdicts, [](const CheckVerdict& verdict) {
+    return verdict.run.result.cancelled || !verdict.run.result.diagnostics.empty();
+  });
+  files::SnapshotOutcome outcome;
+  if (unfinished != verdicts.end()) {
+    outcome = outcome_of(unfinished->run.result);
+  } else if (!verdicts.empty()) {
+    outcome = outcome_of(verdicts.front().run.result);
+  }
+  outcome.checks_passed = passed;
+  return outcome;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/command_table.hpp"
+#include "nuvra/core/check.hpp"
 #include "nuvra/core/vm.hpp"
 #include "nuvra/files/snapshots.hpp"
 
@@ -22,6 +23,9 @@ struct SnapshotFor {
 std::optional<SnapshotFor> snapshot_for(const std::string& command, const Json& args);
 
 files::SnapshotOutcome outcome_of(const RunResult& result);
+// A lesson check: how its first run that did not finish plainly ended (else its first run), and
+// whether all its checks passed.
+files::SnapshotOutcome outcome_of(const std::vector<CheckVerdict>& verdicts, bool passed);
 
 // The store's name for the tab's history: its document's path while it is open in this window,
 // else the tab.

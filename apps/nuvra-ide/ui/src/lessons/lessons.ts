@@ -157,7 +157,8 @@ export class LessonsStore extends Store<LessonsState> {
 
   // Check: every check of the tab's task, one at a time with runs. The verdict is shown, the
   // program kept, and a task whose checks all pass is done.
-  async check(binding: TaskBinding | undefined, source: string, busy: boolean): Promise<void> {
+  // `tab` names the tab whose snapshot the program keeps of the check.
+  async check(binding: TaskBinding | undefined, source: string, busy: boolean, tab?: { tab: string; fileId?: string }): Promise<void> {
     const { lesson, checking } = this.get();
     if (checking || busy) return;
     if (!binding || !lesson || binding.lessonId !== lesson.lesson_id || !this.task(binding.taskId)) {
@@ -168,7 +169,7 @@ export class LessonsStore extends Store<LessonsState> {
     this.update((s) => ({ ...s, checking: { ...binding, runId }, selected: binding.taskId }));
     this.around.checkInSight();
     try {
-      const verdict = await this.host.invoke<TaskVerdict>("check_task", { lessonId: binding.lessonId, taskId: binding.taskId, source, runId });
+      const verdict = await this.host.invoke<TaskVerdict>("check_task", { lessonId: binding.lessonId, taskId: binding.taskId, source, runId, ...tab });
       this.checked(binding, source, verdict);
     } catch (error) {
       this.host.notify(messageOf(error));

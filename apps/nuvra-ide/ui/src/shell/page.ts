@@ -269,7 +269,7 @@ export function createPage() {
     // F8: every check of the active tab's task.
     check: () => {
       const tab = workbench.active();
-      return lessons.check(lessons.taskOf(tab), tab?.content ?? "", runs.runId !== null || !workbench.get().ready);
+      return lessons.check(lessons.taskOf(tab), tab?.content ?? "", runs.runId !== null || !workbench.get().ready, tab && { tab: tab.key, fileId: tab.fileId });
     },
 
     zoom: (direction: 1 | -1 | 0) => settings.change({ zoom: direction === 0 ? 1 : steppedZoom(settings.get().zoom, direction) }),
