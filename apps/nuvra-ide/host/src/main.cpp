@@ -126,7 +126,6 @@ int main(int argc, char** argv) {
   if (!hooks.dialogs_folder.empty())
     options.dialogs = &scripted_dialogs.emplace(hooks.dialogs_folder);
   options.allow_automation = hooks.automation;
-  nuvra::host::shell::hold_editor_component(options, hooks);
 #endif
   nuvra::host::shell::Shell shell(state, updater, options);
 #ifdef NUVRA_TEST_HOOKS

@@ -2,11 +2,11 @@
 // folder as a class and sees each child's row, with the files that cannot be read listed apart.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { cpSync, existsSync, mkdirSync, readFileSync } from "node:fs";
+import { copyFileSync, cpSync, existsSync, mkdirSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { Keys, waitFor } from "./webdriver.mjs";
-import { WindowWork, activeTabName, editorText, notification, shot, typeInEditor } from "./window.mjs";
+import { WindowWork, activeTabName, editorShows, editorText, notification, shot, typeInEditor } from "./window.mjs";
 
 const w = new WindowWork("handin");
 before(() => w.start());
@@ -122,4 +122,45 @@ describe("handing work in and seeing the class", () => {
       await shot(s, "class-dark-en.png");
     });
   });
+
+  // The window as the first left it: in English, the child's name kept.
+  it("hands a lesson task in from the lessons view, with its place and its checks", { timeout: 180_000 }, async () => {
+    const pack = join(w.files, "ilkinji-sapaklar.nuvra-lesson");
+    copyFileSync(process.env.NUVRA_SAMPLE_LESSON, pack);
+    const stick = join(w.files, "sapak-fleşka");
+    mkdirSync(stick);
+    await w.withWindow(async (s) => {
+      await s.click('.activity[aria-label="Lessons"]');
+      w.answerDialogs(pack);
+      await s.click(".lesson-empty button");
+      await waitFor(() => s.find(".lesson-head h2"), "the lesson");
+      await s.clickElement(await s.byText(".task-actions button", "Start"));
+      await waitFor(async () => (await activeTabName(s)) === "01-salam.zh", "the task's tab");
+      await editorShows(s, "# Ilkinji programmaň");
+      await s.press(Keys.control, "a");
+      await typeInEditor(s, 'ýaz "Salam, dünýä!"');
+      await s.press(Keys.f8);
+      await waitFor(() => s.find(".cheer"), "the task done");
+      await shot(s, "lessons-hand-in-dark-en.png");
+
+      w.answerDialogs(stick);
+      await s.clickElement(await s.byText(".task-actions button", "Hand in"));
+      const name = await waitFor(() => s.script("return document.querySelector('#child-name')?.value"), "the question of the name");
+      assert.equal(name, "Güljan");
+      await s.press(Keys.enter);
+      const file = join(stick, "Güljan.nuvra-work");
+      await waitFor(() => existsSync(file), "the hand-in file");
+      const work = JSON.parse(readFileSync(file, "utf8"));
+      assert.equal(work.task.id, "01-salam");
+      assert.equal(work.task.number, 1);
+      assert.equal(work.lesson.title, "Nuvra bilen ilkinji sapaklar");
+      assert.ok(work.checks.length > 0 && work.checks.every((check) => check.passed), "every check passed");
+
+      await s.clickElement(await s.byText(".task-actions button", "Class"));
+      await s.clickElement(await s.byText(".class-actions button", "Open a class folder"));
+      await waitFor(async () => (await cells(s)).length === 1, "the class table");
+      assert.deepEqual(await cells(s), [["Güljan", "done"]]);
+    });
+  });
 });
+

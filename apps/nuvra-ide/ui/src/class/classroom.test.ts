@@ -1,7 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { TEXTS } from "../i18n/texts";
 import type { Tab } from "../files/tabs";
-import { Classroom, sortedRows, type ClassCell, type ClassTable } from "./classroom";
+import type { CheckOutcome, Lesson } from "../host/types";
+import type { LessonsState } from "../lessons/lessons";
+import { Classroom, sortedRows, taskPart, type ClassCell, type ClassTable } from "./classroom";
 
 const cell = (state: ClassCell["state"], passed = 0, checks = 0): ClassCell => ({ state, passed, checks, file: state === "missing" ? "" : "x.nuvra-work", at: 0 });
 
@@ -96,5 +98,37 @@ describe("a child's work opened from the class", () => {
     ]);
     expect(await classroom.historyAnswer("snapshot_text", { tab: opened[0].key, id: 1 })).toBe("öňe\n");
     expect(classroom.historyAnswer("list_snapshots", { tab: "another" })).toBeNull();
+  });
+});
+
+describe("a lesson task's tab handed in", () => {
+  it("goes with its place in the lesson and its checks as last run", () => {
+    const lesson: Lesson = {
+      lesson_id: "abc123",
+      path: "/media/sapak.nuvra-lesson",
+      title: "Ilkinji sapak",
+      description: "",
+      title_en: null,
+      description_en: null,
+      tasks: [
+        { id: "salam", title: "Salam", text: "", start: "", hints: [], checks: 2 },
+        { id: "san", title: "San", text: "", start: "", hints: [], checks: 3 },
+      ],
+    };
+    const outcome = (passed: boolean) => ({ passed }) as CheckOutcome;
+    const state = {
+      lesson,
+      progress: { salam: { id: "salam", done: true, program: null } },
+      lastCheck: { lessonId: "abc123", taskId: "san", verdict: { passed: false, cancelled: false, checks: [outcome(true), outcome(false), outcome(true)] } },
+    } as unknown as LessonsState;
+    const place = { lesson: { id: "abc123", title: "Ilkinji sapak" } };
+    expect(taskPart(state, { lessonId: "abc123", taskId: "san" })).toEqual({ ...place, task: { id: "san", title: "San", number: 2 }, checks: [true, false, true] });
+    // done before this page's checks: all passed
+    expect(taskPart(state, { lessonId: "abc123", taskId: "salam" })).toEqual({ ...place, task: { id: "salam", title: "Salam", number: 1 }, checks: [true, true] });
+    for (const other of [undefined, { lessonId: "another", taskId: "san" }, { lessonId: "abc123", taskId: "gone" }]) {
+      expect(taskPart(state, other)).toEqual({});
+    }
+    const cancelled = { ...state, lastCheck: { ...state.lastCheck!, verdict: { ...state.lastCheck!.verdict, cancelled: true } } };
+    expect(taskPart(cancelled, { lessonId: "abc123", taskId: "san" }).checks).toEqual([]);
   });
 });

@@ -4,6 +4,7 @@ import { messageOf } from "../host/host";
 import type { Language, Texts } from "../i18n/texts";
 import { Store } from "../state/store";
 import { newKey, type Tab } from "../files/tabs";
+import type { LessonsState, TaskBinding } from "../lessons/lessons";
 
 export type CellState = "done" | "tried" | "handedIn" | "missing";
 
@@ -65,6 +66,19 @@ export interface WorkToHandIn {
   lesson?: { id: string; title: string };
   task?: { id: string; title: string; number: number };
   checks?: boolean[];
+}
+
+// A lesson task's place and its checks as last run, for handing in its tab: the last check's
+// verdicts while the page has them, else all passed for a task that is done.
+export function taskPart(state: LessonsState, binding: TaskBinding | undefined): Pick<WorkToHandIn, "lesson" | "task" | "checks"> {
+  const lesson = state.lesson;
+  const index = binding && lesson?.lesson_id === binding.lessonId ? lesson.tasks.findIndex((t) => t.id === binding.taskId) : -1;
+  if (!lesson || !binding || index < 0) return {};
+  const task = lesson.tasks[index];
+  const last = state.lastCheck;
+  const checked = last && last.lessonId === binding.lessonId && last.taskId === binding.taskId && !last.verdict.cancelled;
+  const checks = checked ? last.verdict.checks.map((c) => c.passed) : state.progress[task.id]?.done ? Array<boolean>(task.checks).fill(true) : [];
+  return { lesson: { id: lesson.lesson_id, title: lesson.title }, task: { id: task.id, title: task.title, number: index + 1 }, checks };
 }
 
 // -1 sorts by the child's name; else by that column's cells.

@@ -1,7 +1,7 @@
 // The lesson in the side bar: its tasks with their state, the text of the one chosen, its hints,
 // and Start and Check. The teacher's texts are shown as written, as plain text.
 import { memo } from "react";
-import { ChevronsLeft, CircleCheck, CircleDot, Circle, FolderOpen, GraduationCap, Lightbulb, ListChecks, Loader2, PartyPopper, Play, Square } from "lucide-react";
+import { ChevronsLeft, CircleCheck, CircleDot, Circle, FolderOpen, GraduationCap, Lightbulb, ListChecks, Loader2, PartyPopper, Play, Send, Square, Users } from "lucide-react";
 import { FIXED, type Texts } from "../i18n/texts";
 import type { LessonTask } from "../host/types";
 import type { Page } from "../shell/page";
@@ -120,7 +120,14 @@ function TaskDetail({ page, t, task }: { page: Page; t: Texts; task: LessonTask 
             {shownHints.length === 0 ? t.hint : t.nextHint}
           </button>
         )}
-        {/* Handing in the work and the class view take their place at the end of this row. */}
+        <button className="outline" onClick={() => page.handIn(task.id)}>
+          <Send size={14} />
+          {t.handIn}
+        </button>
+        <button className="outline" onClick={() => page.workbench.showView("class")}>
+          <Users size={14} />
+          {t.classView}
+        </button>
       </div>
     </section>
   );

@@ -144,7 +144,7 @@ export function App({ page, editor = EDITOR }: { page: Page; editor?: EditorRegi
             label: t.handIn,
             action: () => {
               workbench.show(key);
-              page.handInActive();
+              page.handIn();
             },
           },
           { label: t.new, action: page.newFile },

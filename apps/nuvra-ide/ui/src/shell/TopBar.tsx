@@ -86,7 +86,7 @@ export const TopBar = memo(function TopBar({ page, onSettings }: { page: Page; o
           onClick={() => p.onSave(true)}
         />
         <ToolButton label={labelled(t.print, "Ctrl+P")} icon={<Printer size={16} />} disabled={!p.hasTab} onClick={() => void page.print()} />
-        <ToolButton label={t.handIn} text={t.handIn} icon={<Send size={16} />} disabled={!p.hasTab} onClick={page.handInActive} />
+        <ToolButton label={t.handIn} text={t.handIn} icon={<Send size={16} />} disabled={!p.hasTab} onClick={() => page.handIn()} />
       </div>
       <div className="run-actions">
         {p.paused ? (

@@ -22,7 +22,7 @@ import { StopPoints } from "../run/stopPoints";
 import { finishUpdate, Updates } from "../updates/updates";
 import { LessonsStore } from "../lessons/lessons";
 import { newKey } from "../files/tabs";
-import { Classroom } from "../class/classroom";
+import { Classroom, taskPart } from "../class/classroom";
 import { Notifier } from "./notify";
 import { HistoryStore } from "../history/history";
 
@@ -273,10 +273,16 @@ export function createPage() {
     },
 
     zoom: (direction: 1 | -1 | 0) => settings.change({ zoom: direction === 0 ? 1 : steppedZoom(settings.get().zoom, direction) }),
-    // The active tab's program, handed in once the child gives their name.
-    handInActive() {
-      const tab = workbench.active();
-      if (tab) classroom.askHandIn({ tab: tab.key, fileId: tab.fileId, name: tab.name, content: tab.content });
+    // A tab's program, handed in once the child gives their name: the active tab, or from the
+    // lessons view the tab of that task. A task's tab goes with its place and its checks.
+    handIn(taskId?: string) {
+      const { tabs } = workbench.get();
+      const active = workbench.active();
+      const forTask = (tab: Tab | undefined) => tab && lessons.taskOf(tab)?.taskId === taskId;
+      const tab = taskId === undefined || forTask(active) ? active : (tabs.find(forTask) ?? active);
+      if (!tab) return;
+      const part = taskPart(lessons.get(), lessons.taskOf(tab));
+      classroom.askHandIn({ tab: tab.key, fileId: tab.fileId, name: tab.name, content: tab.content, ...part });
     },
 
     // The diagnostics the active tab shows.
