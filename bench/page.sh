@@ -11,6 +11,8 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 measure=$(cd "$(dirname "$0")/.." && pwd)/../shared/tools/startup-measure.py
 [[ -f $measure ]] || measure=$(cd "$(dirname "$0")/.." && pwd)/shared/tools/startup-measure.py
+# In a worktree of the checkout, the tools sit beside the main checkout.
+[[ -f $measure ]] || measure=$(realpath "$(git -C "$(dirname "$0")" rev-parse --git-common-dir)/../../shared/tools/startup-measure.py")
 
 for i in $(seq 1 "$runs"); do
   xvfb-run -a -s "-screen 0 1400x1000x24" python3 "$measure" nuvra "$i" '^Nuvra IDE$' "$out" -- \

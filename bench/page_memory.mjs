@@ -2,40 +2,17 @@
 // there, and again 5 s after opening the examples view and running a drawing example from it.
 // Usage (under an X server): node bench/page_memory.mjs TESTABLE_PROGRAM
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Driver, Keys, waitFor } from "../apps/nuvra-ide/ui/e2e/webdriver.mjs";
 import { EDITOR } from "../apps/nuvra-ide/ui/e2e/window.mjs";
+import { treePss } from "./process_memory.mjs";
 
 const work = mkdtempSync(join(tmpdir(), "nuvra-bench-"));
 const dialogs = join(work, "dialogs");
 mkdirSync(dialogs);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// The window's process and every process below it (the engine's web and network processes).
-function treePss(root) {
-  const children = new Map();
-  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
-    try {
-      const parent = Number(readFileSync(`/proc/${pid}/stat`, "utf8").split(") ").pop().split(" ")[1]);
-      children.set(parent, [...(children.get(parent) ?? []), Number(pid)]);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  let kib = 0;
-  for (const todo = [root]; todo.length; ) {
-    const pid = todo.pop();
-    todo.push(...(children.get(pid) ?? []));
-    try {
-      kib += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))[1]);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return `${(kib / 1024).toFixed(1)} MiB`;
-}
 
 const driver = await Driver.start(4700 + (process.pid % 200), { ...process.env, XDG_DATA_HOME: join(work, "data") });
 try {

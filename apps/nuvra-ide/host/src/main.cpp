@@ -126,7 +126,6 @@ int main(int argc, char** argv) {
   if (!hooks.dialogs_folder.empty())
     options.dialogs = &scripted_dialogs.emplace(hooks.dialogs_folder);
   options.allow_automation = hooks.automation;
-  nuvra::host::shell::hold_editor_component(options, hooks);
 #endif
   nuvra::host::shell::Shell shell(state, updater, options);
 #ifdef NUVRA_TEST_HOOKS
@@ -134,6 +133,7 @@ int main(int argc, char** argv) {
   if (scripted_dialogs) scripted_dialogs->print_from(shell.web_view());
 #endif
   shell.run();
+  state.snapshots.flush();  // the last run's snapshot may still be on its way to the disk
   // A worker may still be finishing a program or a file; end the process without tearing the
   // state down under it. Everything that must last is already on disk.
   std::fflush(nullptr);

@@ -141,6 +141,7 @@ describe("handing work in and seeing the class", () => {
       await typeInEditor(s, 'ýaz "Salam, dünýä!"');
       await s.press(Keys.f8);
       await waitFor(() => s.find(".cheer"), "the task done");
+      await shot(s, "lessons-hand-in-dark-en.png");
 
       w.answerDialogs(stick);
       await s.clickElement(await s.byText(".task-actions button", "Hand in"));

@@ -87,7 +87,7 @@ describe("the window as it starts", () => {
         "const style = getComputedStyle(document.querySelector('.cm-cursorLayer')); return [style.animationName, style.animationTimingFunction];",
       );
       assert.notEqual(name, "none");
-      assert.equal(timing, "steps(4, jump-none)", "a fade in a few steps");
+      assert.equal(timing, "steps(3, jump-none)", "a fade in a few steps");
       // Ten seconds after the last key it rests, shown.
       await waitFor(
         async () => (await s.script("return getComputedStyle(document.querySelector('.cm-cursorLayer')).animationName")) === "none",

@@ -21,9 +21,7 @@ const std::string kPageOrigin =
 }  // namespace
 
 Shell::Shell(AppState& state, updates::Updater& updater, const ShellOptions& options)
-    : state_(state),
-      recovery_file_(own_recovery_file(state)),
-      hold_page_file_(options.hold_page_file) {
+    : state_(state), recovery_file_(own_recovery_file(state)) {
   make_web_context(options);
   make_content_manager();
   make_web_view(options);
@@ -344,20 +342,13 @@ void Shell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data
 
 // Serves a page file with its content type, as the response's type and as a header, and the
 // security policy header.
-void Shell::on_page_request(WebKitURISchemeRequest* request, gpointer data) {
+void Shell::on_page_request(WebKitURISchemeRequest* request, gpointer) {
   const std::string uri = webkit_uri_scheme_request_get_uri(request);
   const std::string prefix = kPageOrigin + "/";
   std::string path;
   if (uri.starts_with(prefix)) {
     path = uri.substr(prefix.size() - 1);
     path = path.substr(0, path.find_first_of("?#"));
-  }
-  const auto& hold = static_cast<Shell*>(data)->hold_page_file_;
-  if (hold && hold(path, [request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), path] {
-        serve_page_file(request, path);
-        g_object_unref(request);
-      })) {
-    return;
   }
   serve_page_file(request, path);
 }

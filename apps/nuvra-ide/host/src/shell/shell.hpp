@@ -25,8 +25,6 @@ struct ShellOptions {
   bool gpu = true;                 // without one, the page is drawn without compositing layers
   bool allow_automation = false;   // test builds only: a WebDriver session may drive the window
   Dialogs* dialogs = nullptr;      // test builds only: answers in place of the native dialogs
-  // Test builds only: may keep a page file back, calling `serve` when it is to go out (true).
-  std::function<bool(const std::string& path, std::function<void()> serve)> hold_page_file = {};
 };
 
 class Shell final : public Application {
@@ -113,7 +111,6 @@ class Shell final : public Application {
       0;                     // monotonic microseconds; 0 when none is pending or the page took it
   gint64 page_lost_at_ = 0;  // when the page's process last ended under it
   std::filesystem::path recovery_file_;
-  std::function<bool(const std::string&, std::function<void()>)> hold_page_file_;
 };
 
 }  // namespace nuvra::host::shell

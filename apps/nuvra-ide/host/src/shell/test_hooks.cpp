@@ -172,7 +172,6 @@ TestHooks read_test_hooks(const std::vector<std::string>& arguments) {
     if (arguments[i] == "--nuvra-test-script") hooks.script_path = arguments[i + 1];
     if (arguments[i] == "--nuvra-test-snapshot") hooks.snapshot_path = arguments[i + 1];
     if (arguments[i] == "--nuvra-test-dialogs") hooks.dialogs_folder = arguments[i + 1];
-    if (arguments[i] == "--nuvra-test-hold-editor") hooks.hold_editor_until = arguments[i + 1];
     if (arguments[i] == "--nuvra-test-commands") {
       std::stringstream names(arguments[i + 1]);
       for (std::string name; std::getline(names, name, ',');) hooks.commands.push_back(name);
@@ -212,31 +211,6 @@ std::optional<std::filesystem::path> ScriptedFileDialogs::save_file(
 std::optional<std::filesystem::path> ScriptedFileDialogs::pick_folder(
     const std::optional<std::filesystem::path>& start) {
   return answer({{"kind", "folder"}, {"start", start ? Json(start->string()) : Json(nullptr)}});
-}
-
-void hold_editor_component(ShellOptions& options, const TestHooks& hooks) {
-  if (hooks.hold_editor_until.empty()) return;
-  struct Held {
-    std::filesystem::path release;
-    std::vector<std::function<void()>> waiting;
-  };
-  auto held = std::make_shared<Held>(Held{hooks.hold_editor_until, {}});
-  g_timeout_add(
-      50,
-      +[](gpointer data) -> gboolean {
-        auto* box = static_cast<std::shared_ptr<Held>*>(data);
-        if (!std::filesystem::exists((*box)->release)) return G_SOURCE_CONTINUE;
-        for (auto& serve : std::exchange((*box)->waiting, {})) serve();
-        delete box;  // files asked for from now on go out at once
-        return G_SOURCE_REMOVE;
-      },
-      new std::shared_ptr<Held>(held));
-  options.hold_page_file = [held](const std::string& path, std::function<void()> serve) {
-    if (path.find("/monaco-setup") == std::string::npos || std::filesystem::exists(held->release))
-      return false;
-    held->waiting.push_back(std::move(serve));
-    return true;
-  };
 }
 
 void install_test_hooks(Shell& shell, const TestHooks& hooks,

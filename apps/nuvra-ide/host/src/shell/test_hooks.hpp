@@ -17,8 +17,6 @@ struct TestHooks {
   std::string dialogs_folder;         // --nuvra-test-dialogs DIR: dialogs answered from DIR/answer
   bool automation = false;            // --automation: a WebDriver session may drive the window
   std::vector<std::string> commands;  // --nuvra-test-commands a,b,c: run these, no window
-  std::string
-      hold_editor_until;  // --nuvra-test-hold-editor FILE: the editor's component waits for FILE
 };
 
 TestHooks read_test_hooks(const std::vector<std::string>& arguments);
@@ -47,10 +45,6 @@ class ScriptedFileDialogs final : public Dialogs {
 // The script and snapshot hooks, SIGUSR2 as a person's close request, and the command log.
 void install_test_hooks(Shell& shell, const TestHooks& hooks,
                         const std::vector<std::string>& arguments);
-
-// With --nuvra-test-hold-editor: the editor's component is served once the file exists, so that
-// a test sees the page as it is before the editor is there.
-void hold_editor_component(ShellOptions& options, const TestHooks& hooks);
 
 // The update server, its key and its certificate authority of a test, from NUVRA_TEST_UPDATE_*.
 void use_test_update_server(updates::UpdaterConfig& config);

@@ -1,4 +1,4 @@
-import { memo, useEffect, useRef } from "react";
+import { memo, useEffect, useLayoutEffect, useRef } from "react";
 import type { FormEvent, KeyboardEvent, ReactElement } from "react";
 import { listKey } from "../shell/keys";
 import { AlertCircle, ArrowRight, CheckCircle2, CircleCheck, Copy, Eraser, FileCode2, Lightbulb, Loader2, Maximize2, CirclePause, Terminal, Turtle, Variable } from "lucide-react";
@@ -287,6 +287,9 @@ function OutputView(p: Props) {
 
 function AnswerForm(p: Props & { request: InputRequest }) {
   const { t } = p;
+  // The field takes the keyboard as each question comes (a field put in later has no autofocus).
+  const field = useRef<HTMLInputElement>(null);
+  useLayoutEffect(() => field.current?.focus(), []);
   const submit = (e: FormEvent) => {
     e.preventDefault();
     p.onSubmit();
@@ -299,7 +302,7 @@ function AnswerForm(p: Props & { request: InputRequest }) {
       <div className="answer-line">
         <input
           id="program-answer"
-          autoFocus
+          ref={field}
           autoComplete="off"
           aria-label={t.inputAnswer}
           aria-describedby="program-question"

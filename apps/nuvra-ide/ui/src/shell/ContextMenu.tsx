@@ -25,9 +25,12 @@ export function ContextMenu({ x, y, items, onClose, onFocusLost }: Props) {
 
   useEffect(() => {
     const before = document.activeElement as HTMLElement | null;
-    menu.current?.querySelector("button")?.focus();
+    const box = menu.current;
+    box?.querySelector("button")?.focus();
     return () => {
-      if (document.activeElement && document.activeElement !== document.body) return; // a choice moved it
+      // The menu may still be on the page as it closes, its item holding the keyboard.
+      const active = document.activeElement;
+      if (active && active !== document.body && !box?.contains(active)) return; // a choice moved it
       if (before?.isConnected && before !== document.body) before.focus();
       else lost.current();
     };

@@ -4,9 +4,12 @@ import { indentUnit } from "@codemirror/language";
 import { EditorState } from "@codemirror/state";
 import { setFlagsFromString } from "node:v8";
 import { runInNewContext } from "node:vm";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { openSearchPanel } from "@codemirror/search";
 import { EditorView } from "@codemirror/view";
 import type { EditorSettings, NuvraEditor } from "./editorModule";
+import type { Diagnostic } from "../../host/types";
+import { lintDiagnostics, pageFeatures, showProblems } from "./pageFeatures";
 import { SETTINGS, editorWith, press, takeDownEditors, type } from "./testView";
 
 afterEach(takeDownEditors);
@@ -146,4 +149,58 @@ describe("a closed tab", () => {
     collect();
     expect(refs.map((r) => r.deref() === undefined)).toEqual([true, false, true]);
   });
+
+  it("leaves no listener, timer or element behind, with its search box, list of words and fix menu open", { timeout: 30_000 }, () => {
+    // The page's listeners on the window and the document, counted as they come and go.
+    let listening = 0;
+    const restore = [window, document].map((target) => {
+      const { addEventListener: add, removeEventListener: remove } = target;
+      const seen = new Set<unknown>();
+      target.addEventListener = function (this: EventTarget, kind: string, listener: unknown, options?: unknown) {
+        if (!seen.has(listener)) listening++;
+        seen.add(listener);
+        return add.call(this, kind, listener as EventListener, options as AddEventListenerOptions);
+      } as typeof add;
+      target.removeEventListener = function (this: EventTarget, kind: string, listener: unknown, options?: unknown) {
+        if (seen.delete(listener)) listening--;
+        return remove.call(this, kind, listener as EventListener, options as EventListenerOptions);
+      } as typeof remove;
+      return () => Object.assign(target, { addEventListener: add, removeEventListener: remove });
+    });
+    vi.useFakeTimers();
+    try {
+      const editor = editorWith({}, { extensions: pageFeatures(() => ({ toggle() {}, moved() {}, refused() {} })) });
+      const { view } = editor;
+      editor.show("kept", "ýaz 1");
+      const now = () => {
+        vi.advanceTimersByTime(1000); // what the editor does a moment after a change, done
+        return { listening, timers: vi.getTimerCount(), elements: document.body.querySelectorAll("*").length };
+      };
+      const before = now();
+      for (let i = 0; i < 10; i++) {
+        editor.show(`tab ${i}`, `yaz ${i}\n`);
+        view.dispatch(showProblemsFor(view));
+        openSearchPanel(view);
+        view.focus();
+        view.dispatch({ selection: { anchor: view.state.doc.length } });
+        type(view, "gaý");
+        vi.advanceTimersByTime(50); // the list of words comes
+        view.dispatch({ selection: { anchor: 1 } });
+        press(view, ".", { ctrlKey: true });
+        editor.show("kept", "");
+        editor.release(`tab ${i}`);
+      }
+      expect(view.dom.querySelector(".cm-search, .cm-tooltip-autocomplete, .cm-nuvra-fixes")).toBeNull();
+      expect(now()).toEqual(before);
+    } finally {
+      vi.useRealTimers();
+      restore.forEach((undo) => undo());
+    }
+  });
 });
+
+// The problem of "yaz" for the word it may have meant, as the page gives it.
+function showProblemsFor(view: EditorView) {
+  const yaz = { line: 1, column: 1, code: "E102", message: "Näbelli buýruk", suggestion: "", original_message: "Unknown statement yaz" };
+  return showProblems(view.state, lintDiagnostics([yaz as Diagnostic], view.state.doc, (word) => word));
+}

@@ -66,6 +66,28 @@ describe("problems in the editor", () => {
     // Under its heading in the child's language.
     expect(view.dom.querySelector(".cm-nuvra-fixes-heading")?.textContent).toBe("Çalt düzediş");
   });
+
+  it("show a light bulb on the cursor's line while it has a fix, which opens the fixes", () => {
+    const { view } = withFeatures('yaz "salam"\nýaz 1 +\nýaz 2');
+    const fixable = problem(1, 1, "E102", "Unknown statement yaz");
+    view.dispatch(showProblems(view.state, lintDiagnostics([fixable, problem(2, 7)], view.state.doc, (w) => w)));
+    const bulbs = () => [...view.dom.querySelectorAll(".cm-nuvra-line-bulb")].map((b) => [view.posAtDOM(b), b.getAttribute("title")]);
+    const cursorOn = (line: number) => view.dispatch({ selection: { anchor: view.state.doc.line(line).to } });
+    const cases: [string, () => void, unknown[]][] = [
+      ["a fixable line, the cursor at its end", () => cursorOn(1), [[0, "Çalt düzediş"]]],
+      ["a problem without a fix", () => cursorOn(2), []],
+      ["a line without a problem", () => cursorOn(3), []],
+      ["the fixable line again", () => cursorOn(1), [[0, "Çalt düzediş"]]],
+      ["the fix taken", () => view.dispatch(showProblems(view.state, [])), []],
+    ];
+    const seen = cases.map(([name, act]) => (act(), [name, bulbs()]));
+    expect(seen).toEqual(cases.map(([name, , want]) => [name, want]));
+
+    view.dispatch(showProblems(view.state, lintDiagnostics([fixable], view.state.doc, (w) => w)));
+    cursorOn(1);
+    view.dom.querySelector(".cm-nuvra-line-bulb")!.dispatchEvent(new MouseEvent("mousedown", { bubbles: true }));
+    expect([...view.dom.querySelectorAll(".cm-nuvra-fixes [role=menuitem]")].map((e) => e.textContent)).toEqual(["ýaz"]);
+  });
 });
 
 describe("stopping points", () => {

@@ -8,6 +8,7 @@ import {
   EditorView,
   GutterMarker,
   ViewPlugin,
+  WidgetType,
   gutter,
   gutterLineClass,
   keymap,
@@ -19,7 +20,10 @@ import {
 import type { Diagnostic } from "../../host/types";
 import { markerMessage, markerRange } from "../diagnostics";
 import { suggestionFor } from "../didYouMean";
-import { FULL_LINE_PADDING, STOP_GUTTER_WIDTH } from "./theme";
+import { FOLD_GUTTER_WIDTH, FULL_LINE_PADDING, LINE_HEIGHT, STOP_GUTTER_WIDTH } from "./theme";
+
+// The line bulb, 16 px high, moved down from the top of the text to the middle of its line.
+const BULB_DOWN = `${(LINE_HEIGHT - 16) / 2}px`;
 
 // ---- problems
 
@@ -159,7 +163,49 @@ const showFixes = (view: EditorView) => {
   return true;
 };
 
-export const quickFixes: Extension = [fixMenu, keymap.of([{ key: "Mod-.", run: showFixes, preventDefault: true }])];
+// A light bulb at the start of the cursor's line while that line has a fix, over the fold
+// marks' place; a click on it opens the fixes as Ctrl+. does.
+class LineBulb extends WidgetType {
+  constructor(readonly title: string) {
+    super();
+  }
+  eq(other: LineBulb) {
+    return other.title === this.title;
+  }
+  toDOM(view: EditorView) {
+    const bulb = document.createElement("span");
+    bulb.className = "cm-nuvra-line-bulb";
+    bulb.title = this.title;
+    bulb.setAttribute("aria-hidden", "true"); // the keyboard has Ctrl+., said in the editor's hint
+    bulb.innerHTML = BULB;
+    bulb.addEventListener("mousedown", (e) => {
+      e.preventDefault();
+      showFixes(view);
+    });
+    return bulb;
+  }
+  ignoreEvent() {
+    return true;
+  }
+}
+
+const lineBulb = StateField.define<DecorationSet>({
+  create: (state) => bulbAt(state),
+  update: (bulbs, tr) => (tr.docChanged || tr.selection || tr.effects.length || tr.reconfigured ? bulbAt(tr.state) : bulbs),
+  provide: (field) => EditorView.decorations.from(field),
+});
+
+function bulbAt(state: EditorState): DecorationSet {
+  const line = state.doc.lineAt(state.selection.main.head);
+  let fixable = false;
+  forEachDiagnostic(state, (d, from) => {
+    if (from >= line.from && from <= line.to && d.actions?.length) fixable = true;
+  });
+  if (!fixable) return Decoration.none;
+  return Decoration.set([Decoration.widget({ widget: new LineBulb(state.phrase("Quick fix")), side: -1 }).range(line.from)]);
+}
+
+export const quickFixes: Extension = [fixMenu, lineBulb, keymap.of([{ key: "Mod-.", run: showFixes, preventDefault: true }])];
 
 // ---- stopping points
 
@@ -554,6 +600,14 @@ export function pageFeatures(stops: () => StopHooks): Extension {
         padding: "4px 8px",
       },
       ".cm-nuvra-bulb": { color: "#ffcc00", flexShrink: "0" },
+      // Drawn where the fold mark of its line goes, over the gutter, with the text left in place.
+      ".cm-nuvra-line-bulb": {
+        position: "absolute",
+        zIndex: "201",
+        transform: `translate(-${FOLD_GUTTER_WIDTH - 4}px, ${BULB_DOWN})`,
+        cursor: "pointer",
+        lineHeight: "0",
+      },
       ".cm-nuvra-fix:focus": { outline: "none", backgroundColor: "var(--nuvra-fix-focus, #04395e)", color: "#fff" },
       ".cm-nuvra-no-fix": { padding: "3px 10px" },
       ".cm-nuvra-read-only": { padding: "4px 8px", maxWidth: "40em" },

@@ -153,9 +153,9 @@ export function editorLook(fontSize: number): Extension {
       backgroundImage: "var(--nuvra-squiggle)",
       backgroundRepeat: "repeat-x",
     },
-    // The fade in four steps each way: a smooth blink that redraws a few times a second, not at
-    // the display's rate.
-    "&.cm-focused > .cm-scroller > .cm-cursorLayer": { animationTimingFunction: "steps(4, jump-none)" },
+    // A fade through half each way: a smooth blink that redraws four times a second, not at the
+    // display's rate (each redraw of a window drawn without a GPU costs about 0.4 % of a core).
+    "&.cm-focused > .cm-scroller > .cm-cursorLayer": { animationTimingFunction: "steps(3, jump-none)" },
     ".cm-cursor": { transition: "left 80ms ease-out, top 80ms ease-out" },
     ".cm-nuvra-match-count": { margin: "0 8px", whiteSpace: "nowrap" },
     ".cm-nuvra-hover": { padding: "4px 8px", maxWidth: "40em" },
