@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
   if (scripted_dialogs) scripted_dialogs->print_from(shell.web_view());
 #endif
   shell.run();
+  state.snapshots.flush();  // the last run's snapshot may still be on its way to the disk
   // A worker may still be finishing a program or a file; end the process without tearing the
   // state down under it. Everything that must last is already on disk.
   std::fflush(nullptr);

@@ -4,7 +4,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { Keys, waitFor } from "./webdriver.mjs";
 import { WindowWork, artefacts, shot, typeProgram } from "./window.mjs";
@@ -36,25 +36,25 @@ const PALETTE_PAIRS = [
 ];
 
 // The violations on the page as it is now, each node with the colours axe measured.
-async function scan(s) {
+async function scan(s, enhanced) {
   if (!(await s.script("return typeof window.axe === 'object'"))) await s.script(`${AXE}\nreturn true;`);
   const found = await s.call("POST", "/execute/async", {
     script: `const done = arguments[arguments.length - 1];
-      axe.run(document, { runOnly: { type: "tag", values: arguments[0] }, resultTypes: ["violations"] })
+      axe.run(document, { runOnly: { type: "tag", values: arguments[0] }, rules: { "color-contrast-enhanced": { enabled: arguments[1] } }, resultTypes: ["violations"] })
         .then((r) => done(r.violations.map((v) => ({
           id: v.id, impact: v.impact,
           nodes: v.nodes.map((n) => ({ target: n.target.join(" "), impact: n.impact, colours: n.any[0]?.data?.fgColor ? [n.any[0].data.fgColor, n.any[0].data.bgColor] : null, summary: n.failureSummary })),
         }))), (e) => done({ error: String(e) }));`,
-    args: [RULES],
+    args: [RULES, enhanced],
   });
   if (found.error) throw new Error(found.error);
   return found;
 }
 
-const allowed = (rule, node) =>
-  rule === "color-contrast" && node.colours !== null && PALETTE_PAIRS.some(([fg, bg]) => fg === node.colours[0] && bg === node.colours[1]);
+const allowed = (theme, rule, node) =>
+  theme !== "contrast" && rule === "color-contrast" && node.colours !== null && PALETTE_PAIRS.some(([fg, bg]) => fg === node.colours[0] && bg === node.colours[1]);
 
-const THEMES = { dark: "Garaňky · Dark", light: "Ýagty · Light" };
+const THEMES = { dark: "Garaňky · Dark", light: "Ýagty · Light", contrast: "Ýokary kontrast · High contrast" };
 const LANGUAGES = { tk: "Türkmençe", en: "English" };
 const TEXTS = {
   tk: { folder: "Bukjany aç" },
@@ -164,11 +164,11 @@ describe("axe-core in the real window", () => {
         try {
           await choose(s, theme, language);
           await walk(s, language, async (state) => {
-            for (const v of await scan(s)) {
+            for (const v of await scan(s, theme === "contrast")) {
               for (const node of v.nodes) {
                 const entry = { theme, language, state, rule: v.id, impact: node.impact ?? v.impact, target: node.target, colours: node.colours };
                 everything.push(entry);
-                if ((entry.impact === "critical" || entry.impact === "serious") && !allowed(v.id, node)) serious.push(entry);
+                if ((entry.impact === "critical" || entry.impact === "serious") && !allowed(theme, v.id, node)) serious.push(entry);
               }
             }
           });
@@ -347,6 +347,109 @@ describe("the page zoomed", () => {
       await shot(s, "zoom-300.png");
       await s.press(Keys.control, "0");
       await waitFor(async () => (await zoomOf(s)).join() === "1,1", "100 %");
+    });
+  });
+});
+
+// Tab (or Shift+Tab) pressed until the keyboard is on what `css` matches.
+async function tabTo(s, css, back = false) {
+  const passed = [];
+  for (let i = 0; i < 80; i++) {
+    if (await s.script("return document.activeElement?.matches(arguments[0]) ?? false", css)) return;
+    passed.push(await s.script("const a = document.activeElement; return a?.getAttribute('aria-label') ?? a?.className ?? ''"));
+    await (back ? s.press(Keys.shift, Keys.tab) : s.press(Keys.tab));
+  }
+  throw new Error(`the keyboard never reached ${css}, only ${[...new Set(passed)].join(" | ")}`);
+}
+// F6 pressed until the keyboard is in the region `css`.
+async function regionTo(s, css) {
+  for (let i = 0; i < 8; i++) {
+    if (await s.script("return document.activeElement?.closest(arguments[0]) !== null", css)) return;
+    await s.press(Keys.f6);
+  }
+  throw new Error(`F6 never reached ${css}`);
+}
+const focused = (s) => s.script("return document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.textContent ?? ''");
+
+describe("the keyboard alone", () => {
+  it("opens an example, runs it, answers, draws, saves the drawing as PNG, closes a tab and changes the theme", { timeout: 240_000 }, async () => {
+    await w.withWindow(async (s) => {
+      await choose(s, "dark", "tk");
+      // The gallery, from the activity bar after the top bar.
+      await regionTo(s, ".top-bar");
+      await tabTo(s, '.activity[aria-label="Mysallar"]');
+      await s.press(Keys.enter);
+      await shown(s, ".card-grid");
+      await tabTo(s, '.card button[aria-label="Redaktorda aç: Tanyş bolalyň"]');
+      await s.press(" ");
+      await waitFor(async () => (await s.script("return document.querySelector('[role=tab][aria-selected=true] .tab-name')?.textContent")) === "tanyslyk.zh", "the example open");
+      await s.press(Keys.f5);
+      await waitFor(() => s.script("return document.activeElement?.id === 'program-answer'"), "the question's field");
+      await s.type("#program-answer", `Aýna${Keys.enter}`);
+      await waitFor(() => s.find(".run-end"), "the run's end");
+
+      // A drawing example from the explorer's list, run and shown on a white canvas.
+      await regionTo(s, ".explorer");
+      await tabTo(s, ".example-entry:nth-child(6)");
+      await s.press(Keys.enter);
+      await waitFor(async () => (await s.script("return document.querySelector('[role=tab][aria-selected=true] .tab-name')?.textContent")) === "inedordul.zh", "the drawing example open");
+      await s.press(Keys.f5);
+      await shown(s, ".drawing-box img");
+      await regionTo(s, ".output-panel");
+      await tabTo(s, ".panel-tabs [role=tab][aria-selected=true]");
+      const view = () => s.script("return document.activeElement.dataset.view + ' ' + document.querySelector('.panel-tabs [aria-selected=true]').dataset.view");
+      for (const [key, shows] of [[Keys.home, "output"], [Keys.left, "variables"], [Keys.end, "variables"], [Keys.right, "output"], [Keys.right, "errors"], [Keys.right, "graphics"]]) {
+        await s.press(key);
+        await waitFor(async () => (await view()) === `${shows} ${shows}`, `the ${shows} view with the keyboard`);
+      }
+      const picture = await s.script("return document.querySelector('.drawing-box img').src");
+      await tabTo(s, ".panel-tabs [role=tab][aria-selected=true], .graphics-tools button"); // into the drawing's tools
+      await tabTo(s, ".canvas-choice [role=radio][aria-checked=true]", (await s.script("return document.activeElement.matches('.graphics-tools .group:last-child *')")));
+      await s.press(Keys.right);
+      await waitFor(() => s.script("return getComputedStyle(document.querySelector('.drawing-area')).backgroundColor === 'rgb(255, 255, 255)'"), "the white canvas");
+      assert.equal(await s.script("return document.querySelector('.drawing-box img').src"), picture); // the picture itself is the same
+      const png = join(w.files, "inedordul.png");
+      w.answerDialogs(png);
+      await tabTo(s, ".graphics-tools .group:last-child button:nth-of-type(4)");
+      await s.press(Keys.enter);
+      await waitFor(() => existsSync(png) && readFileSync(png).subarray(1, 4).toString() === "PNG", "the PNG saved");
+      await tabTo(s, ".canvas-choice [role=radio][aria-checked=true]", true);
+      await s.press(Keys.left);
+
+      // The tabs: arrows move among them, Delete closes the one with the keyboard.
+      await regionTo(s, ".tab-strip");
+      const tabs = () => s.script("return [...document.querySelectorAll('[role=tab][data-key]')].map((t) => t.querySelector('.tab-name').textContent)");
+      const before = await tabs();
+      await s.press(Keys.home);
+      assert.equal(await s.script("return document.activeElement.querySelector('.tab-name')?.textContent"), before[0]);
+      await s.press(Keys.end);
+      await s.press(Keys.enter);
+      assert.equal(await s.script("return document.querySelector('[role=tab][aria-selected=true] .tab-name').textContent"), before.at(-1));
+      await regionTo(s, ".tab-strip");
+      await s.press(Keys.home);
+      await s.press("\uE017"); // Delete
+      await waitFor(async () => (await tabs()).length < before.length || (await s.findAll(".dialog.unsaved")).length > 0, "the tab closing");
+      if ((await s.findAll(".dialog.unsaved")).length > 0) {
+        await tabTo(s, ".dialog.unsaved .danger-text");
+        await s.press(Keys.enter);
+      }
+      await waitFor(async () => (await tabs()).length === before.length - 1, "the first tab closed");
+
+      // The settings: the theme's choices follow the arrows.
+      await regionTo(s, ".top-bar");
+      await tabTo(s, '.preferences [aria-label="Sazlamalar"]');
+      await s.press(Keys.enter);
+      await shown(s, ".dialog.settings");
+      assert.equal(await focused(s), "Ýap");
+      await tabTo(s, ".dialog.settings [role=radio][aria-checked=true]");
+      await s.press(Keys.right);
+      await s.press(Keys.right);
+      await waitFor(async () => (await s.script("return document.documentElement.dataset.theme")) === "contrast", "the high-contrast theme");
+      assert.equal(await focused(s), "Ýokary kontrast · High contrast");
+      await shot(s, "contrast-settings.png");
+      await s.press(Keys.escape);
+      await shot(s, "contrast-window.png");
+      await choose(s, "dark", "tk");
     });
   });
 });

@@ -36,6 +36,11 @@ void SnapshotKeeper::read(const std::filesystem::path& data_dir, const SetAside&
   read(*store_);
 }
 
+void SnapshotKeeper::flush() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return queue_.empty() && !writing_; });
+}
+
 void SnapshotKeeper::write_queued() {
   std::unique_lock lock(mutex_);
   for (;;) {

@@ -36,6 +36,10 @@ class SnapshotKeeper {
   // Queues a snapshot; the store in `data_dir` is opened here the first time.
   void record(const std::filesystem::path& data_dir, Entry entry, const SetAside& told);
 
+  // Waits until every snapshot queued is written: for a program that ends without destroying
+  // its state.
+  void flush();
+
   // Runs `read` on the store once every snapshot queued before is written.
   void read(const std::filesystem::path& data_dir, const SetAside& told,
             const std::function<void(const files::SnapshotStore&)>& read);

@@ -1,11 +1,11 @@
-// The editor's two colour themes. Each builds on the component's own dark or light theme and
+// The editor's colour themes: the two fixed ones and the high-contrast one. Each builds on the component's own dark or light theme and
 // colours every kind of token the language's rules produce. Every colour the program's text is
 // drawn in is named here, also where it is the base theme's own: the page draws the text in them
 // before the editor is there.
 import type { Theme } from "../settings/settings";
 
 // The component's own colour for what is wrong, in its dark and its light theme.
-export const INVALID_COLOUR: Record<Theme, string> = { dark: "F44747", light: "CD3131" };
+export const INVALID_COLOUR: Record<Theme, string> = { dark: "F44747", light: "CD3131", contrast: "FF9999" };
 
 // A theme as a table: its base, the colours of the token kinds, and the editor's own colours.
 export interface ThemeTable {
@@ -67,6 +67,35 @@ export const THEMES: Record<Theme, ThemeTable> = {
       "editor.lineHighlightBackground": "#f1f6f8",
       "editorCursor.foreground": "#008b7d",
       "editorError.foreground": `#${INVALID_COLOUR.light}`,
+    },
+  },
+  // Every token at least 7:1 on the background and on the current line.
+  contrast: {
+    base: "vs-dark",
+    inherit: true,
+    rules: [
+      { token: "keyword", foreground: "7FFFD4" },
+      { token: "string", foreground: "FFD98C" },
+      { token: "string.invalid", foreground: INVALID_COLOUR.contrast },
+      { token: "number", foreground: "D4C2FF" },
+      { token: "comment", foreground: "CFCFCF", fontStyle: "italic" },
+      { token: "operator", foreground: "E6E6E6" },
+    ],
+    colors: {
+      "editor.background": "#000000",
+      "editor.foreground": "#ffffff",
+      "editorLineNumber.foreground": "#c4c4c4",
+      "editorLineNumber.activeForeground": "#ffffff",
+      "editor.lineHighlightBackground": "#1a1a1a",
+      "editor.selectionBackground": "#1f5f8f",
+      "editorIndentGuide.background1": "#8a8a8a",
+      "editorCursor.foreground": "#ffffff",
+      "editorError.foreground": `#${INVALID_COLOUR.contrast}`,
+      "editorWidget.background": "#0b0b0b",
+      "editorBracketHighlight.foreground1": "#ffd700",
+      "editorBracketHighlight.foreground2": "#ff9eff",
+      "editorBracketHighlight.foreground3": "#87cefa",
+      "editorBracketHighlight.unexpectedBracket.foreground": "#ff9999",
     },
   },
 };

@@ -2,6 +2,8 @@ import { useState } from "react";
 import { Copy, Download, Grid3x3, ImageDown, RotateCcw, Shapes, Trash2, ZoomIn, ZoomOut } from "lucide-react";
 import type { Texts } from "../i18n/texts";
 import { FIXED } from "../i18n/texts";
+import type { Canvas } from "../settings/settings";
+import { Choice } from "../shell/Choice";
 import { drawingSource, zoomIn, zoomOut, zoomPercent } from "./zoom";
 
 interface Props {
@@ -12,10 +14,12 @@ interface Props {
   onExport(svg: string): void;
   onExportPng(svg: string): void;
   onCopy(svg: string): void;
+  canvas: Canvas;
+  onCanvas(canvas: Canvas): void;
 }
 
 // Mounted afresh each time the view is shown, so zoom and grid start over.
-export function GraphicsView({ t, drawing, picture, onClear, onExport, onExportPng, onCopy }: Props) {
+export function GraphicsView({ t, drawing, picture, onClear, onExport, onExportPng, onCopy, canvas, onCanvas }: Props) {
   const [zoom, setZoom] = useState(1);
   const [grid, setGrid] = useState(true);
   return (
@@ -32,6 +36,18 @@ export function GraphicsView({ t, drawing, picture, onClear, onExport, onExportP
           <button className="icon-button small" title={t.reset} aria-label={t.reset} onClick={() => setZoom(1)}>
             <RotateCcw size={14} />
           </button>
+        </div>
+        <div className="group canvas-choice">
+          <Choice
+            label={t.canvas}
+            value={canvas}
+            options={[
+              { value: "theme", text: t.theme },
+              { value: "white", text: t.canvasWhite },
+              { value: "black", text: t.canvasBlack },
+            ]}
+            onChange={onCanvas}
+          />
         </div>
         <div className="group">
           <button

@@ -6,6 +6,7 @@ import type { Language, Texts } from "../i18n/texts";
 import { FIXED, langMark } from "../i18n/texts";
 import type { Diagnostic, InputRequest } from "../host/types";
 import type { LastRun } from "../editor/diagnostics";
+import type { Canvas } from "../settings/settings";
 import { diagnosticLocation } from "../editor/diagnostics";
 import { GraphicsView } from "../graphics/GraphicsView";
 import type { PanelView } from "./run";
@@ -24,6 +25,8 @@ import type { LessonsState } from "../lessons/lessons";
 interface Props {
   t: Texts;
   language: Language;
+  canvas: Canvas;
+  onCanvas(canvas: Canvas): void;
   height: number;
   view: PanelView;
   running: boolean;
@@ -73,6 +76,7 @@ export const OutputPanel = memo(function OutputPanel({ page }: { page: Page }) {
   const { workbench, runs, panel, checks } = page;
   const t = useTexts(page);
   const panelState = useStore(panel);
+  const canvas = useSelected([page.settings], () => page.settings.get().canvas);
   const run = useStore(runs);
   const lessons = useStore(page.lessons);
   const diagnostics = useSelected([workbench, runs, checks], page.diagnostics, sameFields);
@@ -101,6 +105,8 @@ export const OutputPanel = memo(function OutputPanel({ page }: { page: Page }) {
     <Panel
       t={t}
       language={page.settings.get().language}
+      canvas={canvas}
+      onCanvas={(canvas) => page.settings.change({ canvas })}
       height={clampPanelHeight(panelState.height, panelState.windowHeight)}
       view={panelState.view}
       running={run.running}
@@ -205,6 +211,8 @@ function Panel(p: Props) {
             onExport={p.onExport}
             onExportPng={p.onExportPng}
             onCopy={p.onCopyDrawing}
+            canvas={p.canvas}
+            onCanvas={p.onCanvas}
           />
         )}
         {p.view === "variables" && <VariablesView t={t} trace={p.trace} tabName={p.watchedTabName} picture={live} />}

@@ -4,7 +4,10 @@ import type { Language } from "../i18n/texts";
 import { Store } from "../state/store";
 import { FULL_SPEED } from "../run/trace";
 
-export type Theme = "dark" | "light";
+export type Theme = "dark" | "light" | "contrast"; // the high-contrast theme beside the two fixed ones
+
+// The drawing's background: the theme's own, or white or black for colours the theme hides.
+export type Canvas = "theme" | "white" | "black";
 
 export interface Settings {
   theme: Theme;
@@ -17,6 +20,7 @@ export interface Settings {
   defaultFolder: string;
   runSpeed: number; // a step of the speed slider, 0 (slowest) to FULL_SPEED
   zoom: number; // the whole page's scale, one of ZOOM_STEPS
+  canvas: Canvas; // what the drawing is shown on
   childName: string; // the name work is handed in under
 }
 
@@ -36,6 +40,7 @@ export const DEFAULT_SETTINGS: Settings = {
   defaultFolder: "",
   runSpeed: FULL_SPEED,
   zoom: 1,
+  canvas: "theme",
   childName: "",
 };
 
@@ -68,7 +73,7 @@ export function loadSettings(text: string | null): Settings {
     return { ...DEFAULT_SETTINGS };
   }
   return {
-    theme: stored.theme === "light" ? "light" : "dark",
+    theme: stored.theme === "light" || stored.theme === "contrast" ? stored.theme : "dark",
     fontSize: fontSizeFrom(stored.fontSize),
     tabSize: stored.tabSize === 2 || stored.tabSize === 4 || stored.tabSize === 8 ? stored.tabSize : 4,
     wordWrap: stored.wordWrap === true,
@@ -78,6 +83,7 @@ export function loadSettings(text: string | null): Settings {
     defaultFolder: typeof stored.defaultFolder === "string" ? stored.defaultFolder : "",
     runSpeed: runSpeedFrom(stored.runSpeed),
     zoom: ZOOM_STEPS.find((step) => step === stored.zoom) ?? 1,
+    canvas: stored.canvas === "white" || stored.canvas === "black" ? stored.canvas : "theme",
     childName: typeof stored.childName === "string" ? stored.childName.slice(0, MAX_CHILD_NAME) : "",
   };
 }
@@ -98,6 +104,7 @@ export function applySettings(settings: Settings): void {
     // A full or refused storage keeps the settings for this session only.
   }
   document.documentElement.dataset.theme = settings.theme;
+  document.documentElement.dataset.canvas = settings.canvas;
   document.documentElement.lang = settings.language;
 }
 

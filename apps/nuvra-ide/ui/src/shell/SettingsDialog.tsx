@@ -1,5 +1,6 @@
-import { useId, useRef, type KeyboardEvent, type ReactNode } from "react";
-import { listKey } from "./keys";
+import { useId, useRef, type ReactNode } from "react";
+import { Choice } from "./Choice";
+import { keyboardList } from "./keyboardList";
 import { useFocusWhileOpen } from "../state/useFocusWhileOpen";
 import { FolderOpen, Settings as SettingsIcon, ShieldCheck, X } from "lucide-react";
 import type { Settings } from "../settings/settings";
@@ -16,40 +17,6 @@ interface Props {
   children?: ReactNode;  // the updates section
 }
 
-function Choice<T extends string | number>(props: {
-  label: string;
-  value: T;
-  options: readonly { value: T; text: string; lang?: string }[];
-  onChange(value: T): void;
-}) {
-  const group = useRef<HTMLDivElement>(null);
-  // The arrows choose the next choice and take the keyboard to it, as in any group of radios.
-  const onKey = (e: KeyboardEvent) => {
-    const next = listKey(e, props.options.map((o) => o.value), props.value);
-    if (next === null) return;
-    e.preventDefault();
-    props.onChange(next);
-    group.current?.querySelectorAll<HTMLElement>("[role=radio]")[props.options.findIndex((o) => o.value === next)]?.focus();
-  };
-  return (
-    <div className="choice" role="radiogroup" aria-label={props.label} ref={group} onKeyDown={onKey}>
-      {props.options.map((o) => (
-        <button
-          key={String(o.value)}
-          role="radio"
-          lang={o.lang}
-          tabIndex={props.value === o.value ? 0 : -1}
-          aria-checked={props.value === o.value}
-          className={props.value === o.value ? "selected" : ""}
-          onClick={() => props.onChange(o.value)}
-        >
-          {o.text}
-        </button>
-      ))}
-    </div>
-  );
-}
-
 function Switch({ label, on, onChange }: { label: string; on: boolean; onChange(on: boolean): void }) {
   return (
     <button role="switch" aria-checked={on} aria-label={label} className={`switch${on ? " on" : ""}`} onClick={() => onChange(!on)}>
@@ -62,6 +29,7 @@ export function SettingsDialog({ t, settings, onChange, onOpenFolder, onClose, c
   const closeButton = useRef<HTMLButtonElement>(null);
   const heading = useId();
   const fontLabel = useId();
+  const keysHeading = useId();
   useFocusWhileOpen(closeButton);
 
   return (
@@ -83,6 +51,7 @@ export function SettingsDialog({ t, settings, onChange, onOpenFolder, onClose, c
               options={[
                 { value: "dark", text: "Garaňky · Dark" },
                 { value: "light", text: "Ýagty · Light" },
+                { value: "contrast", text: "Ýokary kontrast · High contrast" },
               ]}
               onChange={(theme) => onChange({ theme })}
             />
@@ -152,6 +121,22 @@ export function SettingsDialog({ t, settings, onChange, onOpenFolder, onClose, c
             <ShieldCheck size={15} className="mint" />
             {t.local}
           </p>
+          {/* Folded until asked for: the dialog keeps its height. */}
+          <details className="keyboard-list">
+            <summary>
+              <h3 id={keysHeading}>{t.keyboard}</h3>
+            </summary>
+            <dl>
+              {keyboardList(t).map(([keys, does]) => (
+                <div key={keys}>
+                  <dt>
+                    <kbd lang="en">{keys}</kbd>
+                  </dt>
+                  <dd>{does}</dd>
+                </div>
+              ))}
+            </dl>
+          </details>
           {children}
         </div>
         <footer className="dialog-footer">

@@ -57,7 +57,7 @@ export const TopBar = memo(function TopBar({ page, onSettings }: { page: Page; o
     onContinue: runActive,
     onSpeed: (speed: number) => page.setSpeed(speed),
     onStop: page.stop,
-    onToggleTheme: () => settings.change({ theme: settings.get().theme === "dark" ? "light" : "dark" }),
+    onToggleTheme: () => settings.change({ theme: settings.get().theme === "light" ? "dark" : "light" }),
     onSettings,
   };
   const labelled = (text: string, keys: string) => `${text} · ${keys}`;
@@ -140,7 +140,7 @@ export const TopBar = memo(function TopBar({ page, onSettings }: { page: Page; o
       </div>
       <div className="preferences">
         <button className="icon-button" title={t.theme} aria-label={t.theme} onClick={p.onToggleTheme}>
-          {p.theme === "dark" ? <Sun size={17} /> : <Moon size={17} />}
+          {p.theme === "light" ? <Moon size={17} /> : <Sun size={17} />}
         </button>
         <button className="icon-button" title={t.settings} aria-label={t.settings} onClick={p.onSettings}>
           <SettingsIcon size={17} />

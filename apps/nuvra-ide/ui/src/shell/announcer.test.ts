@@ -3,7 +3,9 @@ import { TEXTS } from "../i18n/texts";
 import type { RunResult } from "../host/types";
 import type { RunState } from "../run/runStore";
 import type { Trace } from "../run/trace";
-import { Announcer, runNews } from "./announcer";
+import type { CheckOutcome, TaskVerdict } from "../host/types";
+import type { LastCheck } from "../lessons/lessons";
+import { Announcer, checkNews, runNews } from "./announcer";
 
 const idle: RunState = { running: false, watchedTab: null, trace: null, request: null, answer: "", submitting: false, partialOutput: "", lastRun: null, drawing: null };
 const ended = (result: Partial<RunResult>): RunState => ({
@@ -43,5 +45,22 @@ describe("what a screen reader is told of a run", () => {
     a.say("Line 1: x", true);
     expect(a.get().urgent.text).toBe("Line 1: x");
     expect(a.get().polite.text).toBe("Saved");
+  });
+});
+
+describe("what a screen reader is told of a lesson check", () => {
+  const outcome = (passed: boolean) => ({ passed }) as CheckOutcome;
+  const checked = (verdict: Partial<TaskVerdict>): LastCheck =>
+    ({ lessonId: "l", taskId: "t", verdict: { passed: false, cancelled: false, checks: [], ...verdict } }) as LastCheck;
+  const failed = checked({ checks: [outcome(true), outcome(false), outcome(true)] });
+
+  it.each([
+    ["all passed", null, checked({ passed: true, checks: [outcome(true)] }), "tk", "Ähli barlaglar geçdi. Berekella!"],
+    ["how many passed", null, failed, "en", "Some checks did not pass. 2/3"],
+    ["a stopped check", null, checked({ cancelled: true }), "tk", "Barlag duruzyldy."],
+    ["nothing for the same verdict seen again", failed, failed, "tk", null],
+    ["nothing before any check", null, null, "tk", null],
+  ] as const)("tells %s", (_, before, after, language, expected) => {
+    expect(checkNews(before, after, TEXTS[language])).toBe(expected);
   });
 });

@@ -1,6 +1,7 @@
 // What a screen reader is told as it happens: one polite voice, and an urgent one for what went
 // wrong. Each text is said once, in the interface's language; the same text again is said again.
 import type { Texts } from "../i18n/texts";
+import type { LastCheck } from "../lessons/lessons";
 import type { RunState } from "../run/runStore";
 import { Store } from "../state/store";
 
@@ -40,4 +41,14 @@ export function runNews(before: RunState, after: RunState, t: Texts): { text: st
     news.push({ text: t.pausedAt.replace("{line}", String(step.line)), urgent: false });
   }
   return news;
+}
+
+// What a lesson check tells when its verdict comes: all passed, how many did, or that it stopped.
+export function checkNews(before: LastCheck | null, after: LastCheck | null, t: Texts): string | null {
+  if (!after || after === before) return null;
+  const { verdict } = after;
+  if (verdict.cancelled) return t.checkCancelled;
+  if (verdict.passed) return t.checkPassed;
+  const passing = verdict.checks.filter((c) => c.passed).length;
+  return `${t.checkFailed} ${passing}/${verdict.checks.length}`;
 }

@@ -1,6 +1,6 @@
 // The page's stores, made once and wired to each other and to the host. Components read them
 // and call their operations; host answers and events change them directly, as they arrive.
-import { Announcer, runNews } from "./announcer";
+import { Announcer, checkNews, runNews } from "./announcer";
 import { acknowledgeClose, destroyWindow, inHost, invoke, listen, messageOf, zoomPage } from "../host/host";
 import type { Diagnostic, HostDocument } from "../host/types";
 import { TEXTS } from "../i18n/texts";
@@ -48,8 +48,8 @@ export class CaretStore extends Store<Caret> {
     this.update((caret) => (caret.line === line && caret.column === column ? caret : { line, column }));
 }
 
-// The drawing area's colour in the theme shown.
-const canvasColour = () => getComputedStyle(document.documentElement).getPropertyValue("--bg").trim() || "#ffffff";
+// The drawing area's colour as shown: the theme's, or the canvas chosen.
+const canvasColour = () => getComputedStyle(document.documentElement).getPropertyValue("--canvas").trim() || "#ffffff";
 
 export function createPage() {
   const settings = new SettingsStore();
@@ -108,6 +108,13 @@ export function createPage() {
     const now = runs.get();
     for (const { text, urgent } of runNews(runBefore, now, texts())) announcer.say(text, urgent);
     runBefore = now;
+  });
+  let checkBefore = lessons.get().lastCheck;
+  lessons.subscribe(() => {
+    const { lastCheck } = lessons.get();
+    const news = checkNews(checkBefore, lastCheck, texts());
+    if (news) announcer.say(news);
+    checkBefore = lastCheck;
   });
   const classroom = new Classroom({
     invoke,

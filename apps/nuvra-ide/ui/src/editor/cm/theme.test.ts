@@ -31,7 +31,7 @@ function styleOf(span: Element): { color?: string; italic: boolean } {
 
 const PROGRAM = 'goş san # bellik\nýaz "a\\qb\\n" 12 +';
 
-describe.each<Theme>(["dark", "light"])("the %s theme", (theme) => {
+describe.each<Theme>(["dark", "light", "contrast"])("the %s theme", (theme) => {
   it("draws every token in the table's colour", () => {
     const editor = editorWith({ ...SETTINGS, theme });
     editor.show("a", PROGRAM);

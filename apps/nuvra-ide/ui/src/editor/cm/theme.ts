@@ -57,6 +57,11 @@ const BASE_COLOURS: Readonly<Record<Theme, Readonly<Record<string, string>>>> = 
     "editorOverviewRuler.errorForeground": "#ff1212b3",
     "editorGutter.foldingControlForeground": "#c5c5c5",
   },
+  contrast: {
+    "editor.inactiveSelectionBackground": "#3a3a3a",
+    "editorOverviewRuler.errorForeground": "#ff9999",
+    "editorGutter.foldingControlForeground": "#ffffff",
+  },
   light: {
     "editor.selectionBackground": "#add6ff",
     "editor.inactiveSelectionBackground": "#e5ebf1",
@@ -108,7 +113,8 @@ export function editorTheme(name: Theme): Extension {
   });
   const unexpected = colours["editorBracketHighlight.unexpectedBracket.foreground"];
   if (unexpected) styles.push({ tag: [unexpectedBracketTag], color: unexpected });
-  return [EditorView.theme(styleRules, { dark: name === "dark" }), syntaxHighlighting(HighlightStyle.define(styles, { themeType: name }))];
+  const dark = name !== "light";
+  return [EditorView.theme(styleRules, { dark }), syntaxHighlighting(HighlightStyle.define(styles, { themeType: dark ? "dark" : "light" }))];
 }
 
 // Padding that stretches an inline mark over its whole line's height, without moving the text.
