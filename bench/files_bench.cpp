@@ -11,18 +11,11 @@
 #include "nuvra/files/hand_in.hpp"
 #include "nuvra/files/recovery.hpp"
 #include "nuvra/files/workspace.hpp"
+#include "scratch_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path fresh_folder(const char* name) {
-  const fs::path folder =
-      fs::temp_directory_path() / (std::string(name) + "-" + std::to_string(getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder;
-}
 
 // 2,500 source files spread over 9 levels, with some other files beside them.
 void BM_ListFolder(benchmark::State& state) {

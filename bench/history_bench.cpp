@@ -8,18 +8,11 @@
 
 #include "history/snapshot_keeper.hpp"
 #include "nuvra/files/snapshots.hpp"
+#include "scratch_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path fresh_folder(const char* name) {
-  const fs::path folder =
-      fs::temp_directory_path() / (std::string(name) + "-" + std::to_string(getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder;
-}
 
 // A program of some 300 lines, different at each run.
 std::string program(std::int64_t run) {

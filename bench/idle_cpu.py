@@ -31,21 +31,25 @@ def cpu_ticks(pids):
             pass
     return total
 
-args = sys.argv[1:]
-settle, over = 8.0, 10.0
-while args and args[0] != "--":
-    key, value = args[0], float(args[1])
-    settle, over = (value, over) if key == "--settle" else (settle, value)
-    args = args[2:]
-program = args[1:]
-process = subprocess.Popen(program, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-try:
-    time.sleep(settle)
-    pids = tree(process.pid)
-    before, t0 = cpu_ticks(pids), time.monotonic()
-    time.sleep(over)
-    used = (cpu_ticks(pids) - before) / os.sysconf("SC_CLK_TCK")
-    print(f"{100 * used / (time.monotonic() - t0):.2f}")
-finally:
-    os.killpg(process.pid, signal.SIGTERM)
-    process.wait()
+def main():
+    args = sys.argv[1:]
+    settle, over = 8.0, 10.0
+    while args and args[0] != "--":
+        key, value = args[0], float(args[1])
+        settle, over = (value, over) if key == "--settle" else (settle, value)
+        args = args[2:]
+    program = args[1:]
+    process = subprocess.Popen(program, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        time.sleep(settle)
+        pids = tree(process.pid)
+        before, t0 = cpu_ticks(pids), time.monotonic()
+        time.sleep(over)
+        used = (cpu_ticks(pids) - before) / os.sysconf("SC_CLK_TCK")
+        print(f"{100 * used / (time.monotonic() - t0):.2f}")
+    finally:
+        os.killpg(process.pid, signal.SIGTERM)
+        process.wait()
+
+if __name__ == "__main__":
+    main()

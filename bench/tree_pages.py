@@ -6,20 +6,8 @@ current X server, waits AT seconds (5 s after the window appears is about 5.5 s 
 prints the MiB. Needs root, to read the page frames. Usage: tree_pages.py [--at S] -- PROGRAM [ARGS...]"""
 import os, signal, struct, subprocess, sys, time
 
-def tree(root):
-    children = {}
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/stat") as f:
-                children.setdefault(int(f.read().rsplit(")", 1)[1].split()[1]), []).append(int(pid))
-        except OSError:
-            pass
-    out, todo = [], [root]
-    while todo:
-        pid = todo.pop()
-        out.append(pid)
-        todo.extend(children.get(pid, []))
-    return out
+from idle_cpu import tree  # the window's process and all below it
+
 
 def resident_areas(pid):
     """The address ranges of the process that have any page in memory."""
