@@ -66,7 +66,7 @@ TEST_F(HandIns, WritesWholeAndReadsBackWhatWasWritten) {
 
 TEST_F(HandIns, NeverReplacesAFileThatIsThere) {
   // Another child of the same name handed in first; something else of that name is there too.
-  write("Aýna.nuvra-work", "theirs");
+  write(path_of_utf8("Aýna.nuvra-work"), "theirs");
   fs::create_directory(root_ / path_of_utf8("Aýna (2).nuvra-work"));
   const auto first = write_hand_in(root_, task_work("Aýna", "sana", {true}));
   ASSERT_TRUE(first) << first.error();

@@ -63,24 +63,37 @@ TEST_F(LessonProgressFile, AnIdThatCouldNameAnotherFileIsRefused) {
 }
 
 TEST_F(LessonProgressFile, AFileThatCannotBeUsedIsSetAsideAndTheLessonStartsAfresh) {
-  const fs::path file = lesson_progress_file(root_, kLesson);
-  const fs::path relative = fs::relative(file, root_);
-  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
-      {"torn JSON", [&] { write(relative, R"({"format":1,"tasks":[{"id":"a","do)"); }},
-      {"a newer format", [&] { write(relative, R"({"format":2,"tasks":[]})"); }},
-      {"no list of tasks", [&] { write(relative, R"({"format":1,"tasks":{}})"); }},
+  const fs::path relative = lesson_progress_file({}, kLesson);  // within a data folder
+  const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> cases = {
+      {"torn JSON",
+       [&](const fs::path& data) {
+         write(data / relative, R"({"format":1,"tasks":[{"id":"a","do)");
+       }},
+      {"a newer format",
+       [&](const fs::path& data) { write(data / relative, R"({"format":2,"tasks":[]})"); }},
+      {"no list of tasks",
+       [&](const fs::path& data) { write(data / relative, R"({"format":1,"tasks":{}})"); }},
       {"a task without its state",
-       [&] { write(relative, R"({"format":1,"tasks":[{"id":"a","program":null}]})"); }},
+       [&](const fs::path& data) {
+         write(data / relative, R"({"format":1,"tasks":[{"id":"a","program":null}]})");
+       }},
       {"a program that is not text",
-       [&] { write(relative, R"({"format":1,"tasks":[{"id":"a","done":true,"program":3}]})"); }},
+       [&](const fs::path& data) {
+         write(data / relative, R"({"format":1,"tasks":[{"id":"a","done":true,"program":3}]})");
+       }},
       {"over 16 MiB",
-       [&] { write(relative, R"({"format":1,"tasks":[]})" + std::string(16 * 1'048'576, ' ')); }},
-      {"a folder", [&] { fs::create_directories(file / "inside"); }},
+       [&](const fs::path& data) {
+         write(data / relative, R"({"format":1,"tasks":[]})" + std::string(16 * 1'048'576, ' '));
+       }},
+      {"a folder",
+       [&](const fs::path& data) { fs::create_directories(root_ / data / relative / "inside"); }},
   };
+  int number = 0;
   for (const auto& [name, make] : cases) {
-    SetUp();
-    make();
-    const auto loaded = load_lesson_progress(root_, kLesson);
+    const fs::path data = std::to_string(++number);  // each case in a data folder of its own
+    make(data);
+    const fs::path file = lesson_progress_file(root_ / data, kLesson);
+    const auto loaded = load_lesson_progress(root_ / data, kLesson);
     ASSERT_TRUE(loaded) << name;
     EXPECT_TRUE(loaded->tasks.empty()) << name;
     ASSERT_TRUE(loaded->set_aside) << name;
@@ -90,9 +103,8 @@ TEST_F(LessonProgressFile, AFileThatCannotBeUsedIsSetAsideAndTheLessonStartsAfre
         << name;
     EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << name;
     // The child's next check writes a fresh file in its place.
-    ASSERT_TRUE(save_lesson_progress(root_, kLesson, {{"a", true, std::nullopt}})) << name;
-    EXPECT_EQ(load_lesson_progress(root_, kLesson)->tasks.size(), 1u) << name;
-    TearDown();
+    ASSERT_TRUE(save_lesson_progress(root_ / data, kLesson, {{"a", true, std::nullopt}})) << name;
+    EXPECT_EQ(load_lesson_progress(root_ / data, kLesson)->tasks.size(), 1u) << name;
   }
 }
 
