@@ -27,7 +27,13 @@ TEST_F(Session, TheTabStripIsKeptForTheNextPage) {
                          {"name", "taze.zh"},
                          {"content", "ýaz 3"},
                          {"saved", ""},
-                         {"stopLines", Json::array()}}}},
+                         {"stopLines", Json::array()}},
+                        {{"key", "k3"},
+                         {"name", "Aýna · sana.zh"},
+                         {"content", "ýaz 4"},
+                         {"saved", "ýaz 4"},
+                         {"stopLines", Json::array()},
+                         {"readOnly", true}}}},
                       {"active", "k2"}};
   const auto files_kept = [&] {
     std::set<std::filesystem::path> found;
@@ -40,7 +46,8 @@ TEST_F(Session, TheTabStripIsKeptForTheNextPage) {
   const Json expected = Json::parse(R"({"tabs":[
       {"key":"k1","name":"a.zh","content":"ýaz 2\n","saved":"ýaz 1\n","file_id":"file-1","path":")" +
                                     program.string() + R"(","stop_lines":[1,3]},
-      {"key":"k2","name":"taze.zh","content":"ýaz 3","saved":"","file_id":null,"path":null,"stop_lines":[]}],
+      {"key":"k2","name":"taze.zh","content":"ýaz 3","saved":"","file_id":null,"path":null,"stop_lines":[]},
+      {"key":"k3","name":"Aýna · sana.zh","content":"ýaz 4","saved":"ýaz 4","file_id":null,"path":null,"stop_lines":[],"read_only":true}],
       "active":"k2"})");
   EXPECT_EQ(call("restore_session").value(), expected);
   EXPECT_EQ(call("restore_session").value(), expected);  // every later page gets it too

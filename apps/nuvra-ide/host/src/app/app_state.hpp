@@ -78,6 +78,7 @@ struct KeptTab {
   std::optional<std::string> file_id;  // with `path`, the open document it shows
   std::optional<std::string> path;
   std::vector<std::uint64_t> stop_lines;
+  bool read_only = false;  // a child's handed-in work, shown to the teacher
 };
 
 struct KeptSession {

@@ -37,7 +37,8 @@ std::expected<KeptSession, std::string> session_from(const Json& args) {
                  tab.text("saved"),
                  tab.optional_text("fileId"),
                  tab.optional_text("path"),
-                 stop_lines_of(tab)};
+                 stop_lines_of(tab),
+                 tab.flag("readOnly")};
     bytes += kept.content.size() + kept.saved.size() + kept.name.size();
     if (bytes > kMaxSessionBytes) return std::unexpected(kSessionTooLarge);
     session.tabs.push_back(std::move(kept));
@@ -47,20 +48,22 @@ std::expected<KeptSession, std::string> session_from(const Json& args) {
 
 // A tab as the page takes it back. Its document is named only while the store still has it open
 // at the same path; otherwise the text comes back as a new program, so a save never goes to a
-// file the tab no longer shows.
+// file the tab no longer shows. Handed-in work is never saved, and keeps its text as it came.
 Json tab_json(const KeptTab& tab, const files::DocumentStore& documents) {
   bool open = false;
   if (tab.file_id && tab.path) {
     const auto found = documents.entries.find(*tab.file_id);
     open = found != documents.entries.end() && found->second.path.string() == *tab.path;
   }
-  return {{"key", tab.key},
-          {"name", tab.name},
-          {"content", tab.content},
-          {"saved", open ? tab.saved : std::string()},
-          {"file_id", open ? Json(*tab.file_id) : Json(nullptr)},
-          {"path", open ? Json(*tab.path) : Json(nullptr)},
-          {"stop_lines", tab.stop_lines}};
+  Json json = {{"key", tab.key},
+               {"name", tab.name},
+               {"content", tab.content},
+               {"saved", open || tab.read_only ? tab.saved : std::string()},
+               {"file_id", open ? Json(*tab.file_id) : Json(nullptr)},
+               {"path", open ? Json(*tab.path) : Json(nullptr)},
+               {"stop_lines", tab.stop_lines}};
+  if (tab.read_only) json["read_only"] = true;
+  return json;
 }
 
 }  // namespace

@@ -7,15 +7,16 @@ const doc = (name: string): HostDocument => ({ id: `file-${name}`, name, path: `
 
 // What the program answers for a kept strip: the same tabs, in its own key names.
 const keptOf = (strip: Strip): KeptSession => ({
-  tabs: strip.tabs.map(({ key, name, content, saved, fileId, path, stopLines }) => ({
-    key, name, content, saved, file_id: fileId, path, stop_lines: [...stopLines],
+  tabs: strip.tabs.map(({ key, name, content, saved, fileId, path, stopLines, readOnly }) => ({
+    key, name, content, saved, file_id: fileId, path, stop_lines: [...stopLines], ...(readOnly ? { read_only: readOnly } : {}),
   })),
   active: strip.active,
 });
 
 describe("the kept strip", () => {
   it("comes back as the same tabs, the same active one and the same stopping points", () => {
-    const tabs: Tab[] = [blankTab(), { ...documentTab(doc("a.zh")), content: "ýaz 2\n" }, documentTab(doc("b.zh"))];
+    const handedIn: Tab = { key: "work-1", name: "Aýna · sana.zh", content: "ýaz 4", saved: "ýaz 4", readOnly: true };
+    const tabs: Tab[] = [blankTab(), { ...documentTab(doc("a.zh")), content: "ýaz 2\n" }, documentTab(doc("b.zh")), handedIn];
     const lines = new Map([[tabs[1].key, [2, 5]]]);
     const strip = stripOf(tabs, tabs[2].key, (key) => lines.get(key) ?? []);
     const back = tabsOfSession(keptOf(strip));

@@ -15,6 +15,7 @@ export interface Strip {
     fileId: string | null;
     path: string | null;
     stopLines: readonly number[];
+    readOnly?: true;
   }[];
   active: string | null;
 }
@@ -29,6 +30,7 @@ export function stripOf(tabs: readonly Tab[], activeKey: string | null, stopLine
       fileId: tab.fileId ?? null,
       path: tab.path ?? null,
       stopLines: stopLines(tab.key),
+      ...(tab.readOnly ? { readOnly: true as const } : {}),
     })),
     active: activeTab(tabs, activeKey)?.key ?? null,
   };
@@ -36,9 +38,10 @@ export function stripOf(tabs: readonly Tab[], activeKey: string | null, stopLine
 
 // The kept strip as tabs again. A kept active key that names no tab leaves the first active.
 export function tabsOfSession(session: KeptSession): { tabs: Tab[]; active: string | null; stopLines: Map<string, number[]> } {
-  const tabs = session.tabs.map(({ key, name, content, saved, file_id, path }): Tab => {
+  const tabs = session.tabs.map(({ key, name, content, saved, file_id, path, read_only }): Tab => {
     const tab: Tab = { key, name, content, saved };
     if (file_id !== null && path !== null) Object.assign(tab, { fileId: file_id, path });
+    if (read_only) tab.readOnly = true;
     return tab;
   });
   const stopLines = new Map(session.tabs.filter((tab) => tab.stop_lines.length > 0).map((tab) => [tab.key, tab.stop_lines]));

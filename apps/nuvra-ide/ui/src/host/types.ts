@@ -96,6 +96,7 @@ export interface KeptTab {
   file_id: string | null;
   path: string | null;
   stop_lines: number[];
+  read_only?: true; // a child's handed-in work, shown to the teacher
 }
 
 // A lesson pack as open_lesson gives it: the teacher's own texts, shown as they were written.
