@@ -211,34 +211,23 @@ export const quickFixes: Extension = [fixMenu, lineBulb, keymap.of([{ key: "Mod-
 
 export const setStopLines = StateEffect.define<readonly number[]>();
 
+// A stopping point's dot; beside a line that runs and has none, a faint spot under the pointer
+// says a click sets one.
 class StopMarker extends GutterMarker {
-  constructor(readonly title: string) {
+  constructor(
+    readonly title: string,
+    readonly kind: "nuvra-stop-point" | "nuvra-stop-spot" = "nuvra-stop-point",
+  ) {
     super();
   }
   eq(other: StopMarker) {
-    return other.title === this.title;
+    return other.title === this.title && other.kind === this.kind;
   }
   toDOM() {
     const dot = document.createElement("div");
-    dot.className = "nuvra-stop-point";
+    dot.className = this.kind;
     dot.title = this.title;
     return dot;
-  }
-}
-
-// Beside a line that runs and has no dot: a faint one under the pointer says a click sets one.
-class StopSpot extends GutterMarker {
-  constructor(readonly title: string) {
-    super();
-  }
-  eq(other: StopSpot) {
-    return other.title === this.title;
-  }
-  toDOM() {
-    const spot = document.createElement("div");
-    spot.className = "nuvra-stop-spot";
-    spot.title = this.title;
-    return spot;
   }
 }
 
@@ -330,7 +319,7 @@ export function stopPoints(hooks: () => StopHooks): Extension {
       class: "cm-nuvra-stops",
       markers: (view) => view.state.field(stopField).set,
       lineMarker: (view, line, others) =>
-        others.length || NEVER_RUNS.test(view.state.doc.lineAt(line.from).text) ? null : new StopSpot(view.state.field(stopField).title),
+        others.length || NEVER_RUNS.test(view.state.doc.lineAt(line.from).text) ? null : new StopMarker(view.state.field(stopField).title, "nuvra-stop-spot"),
       lineMarkerChange: (update) => update.docChanged || update.startState.field(stopField) !== update.state.field(stopField),
       initialSpacer: () => new StopSpacer(),
       domEventHandlers: {
